@@ -1,0 +1,64 @@
+// The console: the program's text screen and keyboard, its start-up, its end
+// and the error stop. Everything reaches the machine through the Platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+#include "console/console_state.h"
+#include "console/text_value.h"
+
+namespace zuvuza {
+
+class Platform;
+
+// An argument that may be left out; nullopt is told apart from every value.
+using OptionalArgument = std::optional<std::int16_t>;
+inline constexpr std::nullopt_t kOmitted = std::nullopt;
+
+class Console {
+ public:
+  // Start-up: Ctrl+C and Ctrl+Break made harmless, the traps installed, the
+  // keyboard and display examined and recorded.
+  explicit Console(Platform& platform);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // -1 keeps the current value; error 5 when the display cannot show it.
+  void SetTextSize(std::int16_t columns, std::int16_t rows);
+  void ClearScreen();
+  // Error 5 for a bad argument; visibility and shape are recorded before
+  // the row and column are checked.
+  void PlaceCursor(OptionalArgument row, OptionalArgument column = kOmitted,
+                   OptionalArgument visibility = kOmitted, OptionalArgument firstLine = kOmitted,
+                   OptionalArgument lastLine = kOmitted);
+  std::int16_t CursorRow() const;
+  std::int16_t CursorColumn(std::int16_t unused = 0) const;
+  void PrintText(const TextValue& text, bool lineEnd);
+  // 0, 1 or 2 characters; never waits for a key not yet typed.
+  TextValue PollKey();
+  // Restores the display and the system and ends the run with its status.
+  [[noreturn]] void EndProgram();
+  // The message line for `number`, the key prompt, then EndProgram with 255.
+  [[noreturn]] void ErrorStop(int number,
+                              std::source_location where = std::source_location::current());
+
+  Platform& platform() const { return platform_; }
+  const ConsoleState& state() const { return state_; }
+
+ private:
+  Platform& platform_;
+  ConsoleState state_;
+};
+
+// The message of an error number; "Unprintable error" for numbers not listed.
+std::string_view MessageTable(int number);
+
+// Runs one program on the platform: start-up, the program, its end or its
+// error stop. Gives the exit status (0, or 255 after an error stop).
+int runProgram(Platform& platform, const std::function<void(Console&)>& program);
+
+}  // namespace zuvuza

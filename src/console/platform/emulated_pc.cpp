@@ -1,0 +1,1 @@
+#include "console/platform/emulated_pc.h"

@@ -1,0 +1,74 @@
+// Text values and the operations on them: length-counted runs of 0 to 32767
+// bytes in code page 437. Every operation gives a new text and leaves its
+// operands alone; failures raise run-time errors and never return.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zuvuza {
+
+class Platform;
+
+class TextValue {
+ public:
+  static constexpr std::int16_t kMaxLength = 32767;
+
+  TextValue() = default;
+  // A copy of the bytes; more than kMaxLength of them raise error 5, no
+  // memory for them error 14.
+  explicit TextValue(std::string_view bytes);
+
+  std::int16_t length() const { return static_cast<std::int16_t>(chars_.size()); }
+  bool empty() const { return chars_.empty(); }
+  std::string_view view() const { return chars_; }
+  std::span<const std::uint8_t> bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(chars_.data()), chars_.size()};
+  }
+  std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(chars_[i]); }
+
+  bool operator==(const TextValue&) const = default;
+
+ private:
+  std::string chars_;
+};
+
+// The command tail: leading spaces skipped, up to the first CR or NUL,
+// letters a to z in upper case, trailing blanks kept.
+TextValue CommandTail(Platform& platform);
+// Today's date as MM-DD-CCYY, asked for anew at each call.
+TextValue DateText(Platform& platform);
+std::int16_t TextLength(const TextValue& text);
+TextValue LeftPart(const TextValue& text, std::int16_t count);
+TextValue RightPart(const TextValue& text, std::int16_t count);
+TextValue Blanks(std::int16_t count);
+TextValue RepeatFirst(std::int16_t count, const TextValue& text);
+TextValue IntegerText(std::int16_t value);
+TextValue JoinText(const TextValue& first, const TextValue& second);
+void AssignText(TextValue& variable, const TextValue& text);
+double TextToNumber(const TextValue& text);
+
+// The program's item list in its stored form, and a reader over it.
+class ItemList {
+ public:
+  // The program's own list: the two month-name lines, tags 163 and 164.
+  ItemList();
+  // Any list in stored form: per line a little-endian 16-bit tag, its
+  // characters and a NUL; then the tag FFFFh and the byte 01h.
+  explicit ItemList(std::string stored);
+
+  // Moves the read position to the first line whose tag is at least `tag`.
+  void RewindItems(std::uint16_t tag);
+  // Reads the next item into `variable`; error 4 at the end mark, error 2
+  // after an item followed by neither a comma nor the end of its line.
+  void ReadItem(TextValue& variable);
+
+ private:
+  std::string stored_;
+  std::size_t position_ = 0;
+  bool positioned_ = false;
+};
+
+}  // namespace zuvuza
