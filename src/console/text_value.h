@@ -20,6 +20,11 @@ class TextValue {
   // A copy of the bytes; more than kMaxLength of them raise error 5, no
   // memory for them error 14.
   explicit TextValue(std::string_view bytes);
+  // Copies raise error 14 when no memory is left for the characters.
+  TextValue(const TextValue& other);
+  TextValue& operator=(const TextValue& other);
+  TextValue(TextValue&&) noexcept = default;
+  TextValue& operator=(TextValue&&) noexcept = default;
 
   std::int16_t length() const { return static_cast<std::int16_t>(chars_.size()); }
   bool empty() const { return chars_.empty(); }
@@ -36,9 +41,12 @@ class TextValue {
 };
 
 // The command tail: leading spaces skipped, up to the first CR or NUL,
-// letters a to z in upper case, trailing blanks kept.
+// letters a to z in upper case, trailing blanks kept. Only the 127 bytes the
+// program segment prefix holds (offsets 81h to FFh) are looked at.
 TextValue CommandTail(Platform& platform);
-// Today's date as MM-DD-CCYY, asked for anew at each call.
+// Today's date as MM-DD-CCYY, asked for anew at each call. Always ten
+// characters: a year outside 0 to 9999 is taken modulo 10000 (so -1 reads
+// as 9999), a month or day above 99 modulo 100.
 TextValue DateText(Platform& platform);
 std::int16_t TextLength(const TextValue& text);
 TextValue LeftPart(const TextValue& text, std::int16_t count);
@@ -48,6 +56,9 @@ TextValue RepeatFirst(std::int16_t count, const TextValue& text);
 TextValue IntegerText(std::int16_t value);
 TextValue JoinText(const TextValue& first, const TextValue& second);
 void AssignText(TextValue& variable, const TextValue& text);
+// Decimal (with blanks passed over anywhere, E or D exponent) or based
+// notation (&H, &O, &); a type mark after the number must fit it (error 13);
+// a value out of range raises error 6.
 double TextToNumber(const TextValue& text);
 
 // The program's item list in its stored form, and a reader over it.
@@ -64,6 +75,9 @@ class ItemList {
   // Reads the next item into `variable`; error 4 at the end mark, error 2
   // after an item followed by neither a comma nor the end of its line.
   void ReadItem(TextValue& variable);
+
+  // The list in its stored form.
+  const std::string& stored() const { return stored_; }
 
  private:
   std::string stored_;
