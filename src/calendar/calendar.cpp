@@ -5,6 +5,9 @@
 namespace zuvuza {
 namespace {
 
+// Tag of the first of the two month-name lines of the item list.
+constexpr std::uint16_t kMonthNamesTag = 163;
+
 // Quotient rounded toward minus infinity, for a positive divisor.
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -50,6 +53,14 @@ MonthOfYear NextMonth(std::int16_t month, std::int16_t year) {
 std::int16_t MonthLength(std::int16_t month, std::int16_t year) {
   const MonthOfYear next = NextMonth(month, year);
   return static_cast<std::int16_t>(DayNumber(next.month, next.year) - DayNumber(month, year));
+}
+
+TextValue MonthName(ItemList& items, std::int16_t month) {
+  if (month < kJanuary) RaiseError(kIllegalFunctionCall);
+  items.RewindItems(kMonthNamesTag);
+  TextValue name;
+  for (std::int16_t i = 0; i < month; ++i) items.ReadItem(name);
+  return name;
 }
 
 }  // namespace zuvuza

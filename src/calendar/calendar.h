@@ -8,10 +8,9 @@
 
 #include <cstdint>
 
-namespace zuvuza {
+#include "console/text_value.h"
 
-class ItemList;
-class TextValue;
+namespace zuvuza {
 
 inline constexpr std::int16_t kJanuary = 1;
 inline constexpr std::int16_t kDecember = 12;
@@ -38,5 +37,11 @@ MonthOfYear NextMonth(std::int16_t month, std::int16_t year);
 // Number of days of `month` (1 to 12) of `year`; any other month raises
 // error 5.
 std::int16_t MonthLength(std::int16_t month, std::int16_t year);
+
+// Name of `month` read from the program's item list: the list is rewound to
+// the first month-name line and `month` items are read, so the position is
+// left after the name. A month below 1 raises error 5; one above 12 reads
+// past the twelfth name, which is error 4.
+TextValue MonthName(ItemList& items, std::int16_t month);
 
 }  // namespace zuvuza
