@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string_view>
 
 #include "console/console_state.h"
+#include "console/error.h"
 #include "console/text_value.h"
 
 namespace zuvuza {
@@ -43,8 +43,7 @@ class Console {
   // Restores the display and the system and ends the run with its status.
   [[noreturn]] void EndProgram();
   // The message line for `number`, the key prompt, then EndProgram with 255.
-  [[noreturn]] void ErrorStop(int number,
-                              std::source_location where = std::source_location::current());
+  [[noreturn]] void ErrorStop(int number, SourceLocation where = SourceLocation::current());
 
   Platform& platform() const { return platform_; }
   const ConsoleState& state() const { return state_; }
