@@ -1,1 +1,177 @@
 #include "video/video.h"
+
+#include <algorithm>
+
+namespace zuvuza {
+namespace {
+
+constexpr std::uint8_t kMonoCrtc = 0xB4;  // CRTC byte of a controller at 3B4h
+constexpr std::uint16_t kMonoStatusPort = 0x3BA;
+constexpr std::uint16_t kColourStatusPort = 0x3DA;
+constexpr int kMonoProbeReads = 32768;  // reads of 3BAh after the first one
+constexpr std::uint8_t kCombinationAnswered = 0x1A;
+constexpr std::uint8_t kAnalogMono = 0x07;  // VGA display codes
+constexpr std::uint8_t kAnalogColour = 0x08;
+constexpr std::uint8_t kMcgaAnalogMono = 0x0B;
+constexpr std::uint8_t kEgaNotAnswered = 0x10;
+
+// Columns x 2 held in 8 bits: modes of up to 127 columns are addressed right.
+std::uint8_t RowStride(const VideoStateInfo& info) {
+  return static_cast<std::uint8_t>(info.columns * 2);
+}
+
+// Row term: an 8-bit row index times the 8-bit stride, a 16-bit product;
+// the sum with the column term is 16-bit.
+std::uint16_t CellOffset(std::uint8_t row, std::uint8_t stride, std::uint16_t columnBytes) {
+  return static_cast<std::uint16_t>(row * stride + columnBytes);
+}
+
+}  // namespace
+
+Video::Video(Platform& platform) : platform_(platform) {}
+
+void Video::DetectDisplay() {
+  if (state_.DisplayKind != 0) return;
+  state_.VideoSegment = kColourSegment;
+  const bool mono = platform_.crtcPortLow() == kMonoCrtc;
+  if (mono) {
+    state_.VideoSegment = kMonoSegment;
+    // Some monochrome adapters move bit 7 of their status port; with a steady
+    // bit the BIOS requests decide.
+    const std::uint8_t first = platform_.readPort(kMonoStatusPort) & 0x80;
+    for (int i = 0; i < kMonoProbeReads; ++i) {
+      if ((platform_.readPort(kMonoStatusPort) & 0x80) != first) {
+        state_.DisplayKind = 2;
+        return;
+      }
+    }
+  }
+  const DisplayCombination combination = platform_.displayCombination();
+  if (combination.al == kCombinationAnswered) {
+    if (combination.activeCode == kAnalogMono) {
+      state_.DisplayKind = mono ? 6 : 11;
+      return;
+    }
+    if (combination.activeCode == kAnalogColour) {
+      state_.DisplayKind = mono ? 6 : 7;
+      return;
+    }
+  }
+  const EgaInformation ega = platform_.egaInformation();
+  if (ega.bl != kEgaNotAnswered) {
+    const bool switchesBothSet = (ega.cl & 0x06) == 0x06;
+    if (!switchesBothSet) {
+      state_.DisplayKind = ega.bh == 0 ? 5 : 4;
+      return;
+    }
+    if (ega.bh == 0) {
+      state_.DisplayKind = 10;
+      return;
+    }
+  }
+  if (mono) {
+    state_.DisplayKind = 1;
+    return;
+  }
+  // The second request counts as unanswered only when AL is left at 0.
+  const DisplayCombination second = platform_.displayCombination();
+  if (second.al == 0) {
+    state_.RetracePort = kColourStatusPort;
+    state_.DisplayKind = 3;
+    return;
+  }
+  state_.RetracePort = 0;
+  state_.DisplayKind = second.activeCode == kMcgaAnalogMono ? 8 : 9;
+}
+
+void Video::PutText(std::span<const std::uint8_t> text, const std::int16_t& attribute) {
+  if (state_.VideoSegment == 0) DetectDisplay();
+  const VideoStateInfo info = platform_.videoState();
+  const CursorInfo cursor = platform_.cursorPosition(info.activePage);
+  // Page 0 whatever page is active: addressing starts at offset 0.
+  std::uint16_t offset =
+      CellOffset(cursor.row, RowStride(info), static_cast<std::uint16_t>(cursor.column * 2));
+  if (text.empty()) return;
+  const auto attr = static_cast<std::uint8_t>(attribute);
+  const bool keep = attr == static_cast<std::uint8_t>(KeepAttr);
+  const std::span<std::uint8_t> cells = memory();
+  for (const std::uint8_t character : text) {
+    const std::size_t at = offset;
+    if (at + 1 < cells.size()) {
+      timedAccess([&] {
+        cells[at] = character;
+        if (!keep) cells[at + 1] = attr;
+      });
+    }
+    offset = static_cast<std::uint16_t>(offset + 2);
+  }
+}
+
+void Video::SaveBlock(const std::int16_t& top, const std::int16_t& left, const std::int16_t& bottom,
+                      const std::int16_t& right, std::span<std::uint16_t> buffer) {
+  forEachBlockCell(top, left, bottom, right, buffer.size(),
+                   [&](std::span<std::uint8_t> cells, std::size_t at, std::size_t k) {
+                     buffer[k] = static_cast<std::uint16_t>(cells[at] | cells[at + 1] << 8);
+                   });
+}
+
+void Video::RestoreBlock(const std::int16_t& top, const std::int16_t& left,
+                         const std::int16_t& bottom, const std::int16_t& right,
+                         std::span<const std::uint16_t> buffer) {
+  forEachBlockCell(top, left, bottom, right, buffer.size(),
+                   [&](std::span<std::uint8_t> cells, std::size_t at, std::size_t k) {
+                     cells[at] = static_cast<std::uint8_t>(buffer[k]);
+                     cells[at + 1] = static_cast<std::uint8_t>(buffer[k] >> 8);
+                   });
+}
+
+// The rectangle is height x width cells, each count formed in 8 bits, so a
+// bottom row above the top row (or a right column left of the left one)
+// wraps to a large count rather than to a negative one; a count of 0 copies
+// nothing. Buffer cell k is the screen cell k div width rows and k mod width
+// columns from the top-left one. The copy stops where the buffer ends, and a
+// screen cell outside the modelled video memory is skipped, its buffer cell
+// neither read nor written; nothing outside either is ever touched.
+template <typename Copy>
+void Video::forEachBlockCell(std::int16_t top, std::int16_t left, std::int16_t bottom,
+                             std::int16_t right, std::size_t bufferCells, Copy copy) {
+  if (state_.VideoSegment == 0) DetectDisplay();
+  const std::uint8_t stride = RowStride(platform_.videoState());
+  const std::uint16_t start = CellOffset(static_cast<std::uint8_t>(top - 1), stride,
+                                         static_cast<std::uint16_t>((left - 1) * 2));
+  const auto height = static_cast<std::uint8_t>(bottom - top + 1);
+  const auto width = static_cast<std::uint8_t>(right - left + 1);
+  const std::size_t count = std::min<std::size_t>(std::size_t{height} * width, bufferCells);
+  const std::span<std::uint8_t> cells = memory();
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto row = static_cast<std::uint8_t>(k / width);
+    const auto column = static_cast<std::uint16_t>(k % width * 2);
+    const std::size_t at = static_cast<std::uint16_t>(start + CellOffset(row, stride, column));
+    if (at + 1 < cells.size()) timedAccess([&] { copy(cells, at, k); });
+  }
+}
+
+// A timed access falls at the start of a retrace: wait for the running one to
+// end, then for the next to begin, with interrupts off from then until the
+// cell has been accessed.
+template <typename Access>
+void Video::timedAccess(Access access) {
+  const std::uint16_t port = state_.RetracePort;
+  if (port == 0) {
+    access();
+    return;
+  }
+  while ((platform_.readPort(port) & 0x01) != 0) {
+  }
+  platform_.disableInterrupts();
+  while ((platform_.readPort(port) & 0x01) == 0) {
+  }
+  access();
+  platform_.enableInterrupts();
+}
+
+std::span<std::uint8_t> Video::memory() {
+  return platform_.videoMemory(state_.VideoSegment);
+}
+
+}  // namespace zuvuza

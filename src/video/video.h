@@ -1,2 +1,64 @@
 // Direct video output: display detection, text at the cursor, screen blocks.
+// Text-mode video memory is read and written in place, through the platform,
+// never through the display's character output.
 #pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "console/platform/platform.h"
+
+namespace zuvuza {
+
+// Where video memory lies and whether each cell access waits for the retrace.
+// All zero until the first call of an output routine detects the display.
+struct VideoState {
+  std::uint16_t VideoSegment = 0;  // B800h or B000h once detected
+  std::uint16_t RetracePort = 0;   // 3DAh when every cell access is timed, else 0
+  std::uint16_t DisplayKind = 0;   // 1 to 11 once detected
+  bool operator==(const VideoState&) const = default;
+};
+
+// An attribute argument whose low byte is FFh writes characters only and keeps
+// the attributes on screen.
+inline constexpr std::int16_t KeepAttr = -1;
+
+class Video {
+ public:
+  explicit Video(Platform& platform);
+
+  // Fills the state once; once a kind is known it asks and reads nothing.
+  void DetectDisplay();
+
+  // Stores the text at the cell under the cursor of the active page, on page
+  // 0, with the low byte of `attribute` or, for KeepAttr, characters only.
+  // The cursor does not move; a text longer than its row goes on into the
+  // next row. Cells beyond the modelled video memory are dropped.
+  void PutText(std::span<const std::uint8_t> text, const std::int16_t& attribute);
+
+  // Copies the cells of the rectangle (1-based, inclusive) row by row into
+  // the buffer, character in the low byte, attribute in the high byte.
+  void SaveBlock(const std::int16_t& top, const std::int16_t& left, const std::int16_t& bottom,
+                 const std::int16_t& right, std::span<std::uint16_t> buffer);
+  // Copies the buffer back into the rectangle, laid out as SaveBlock does.
+  void RestoreBlock(const std::int16_t& top, const std::int16_t& left, const std::int16_t& bottom,
+                    const std::int16_t& right, std::span<const std::uint16_t> buffer);
+
+  const VideoState& state() const { return state_; }
+
+ private:
+  // Calls copy(memory, offset, k) for buffer cell k of the rectangle, for
+  // every k below bufferCells whose screen cell lies in the modelled memory.
+  template <typename Copy>
+  void forEachBlockCell(std::int16_t top, std::int16_t left, std::int16_t bottom,
+                        std::int16_t right, std::size_t bufferCells, Copy copy);
+  // Runs one cell access, timed to the retrace when the state asks for it.
+  template <typename Access>
+  void timedAccess(Access access);
+  std::span<std::uint8_t> memory();
+
+  Platform& platform_;
+  VideoState state_;
+};
+
+}  // namespace zuvuza
