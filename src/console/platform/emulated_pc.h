@@ -21,10 +21,10 @@ enum class Adapter { Vga, Ega, Cga, Mda, Hercules, Mcga };
 // The display attached to the adapter.
 enum class Display {
   AnalogColour,  // VGA or MCGA colour
-  AnalogMono,  // VGA or MCGA monochrome
-  Colour350,  // EGA enhanced colour display
-  Colour200,  // EGA or CGA with a 200-line colour display
-  Monochrome,  // MDA, Hercules, EGA monochrome display
+  AnalogMono,    // VGA or MCGA monochrome
+  Colour350,     // EGA enhanced colour display
+  Colour200,     // EGA or CGA with a 200-line colour display
+  Monochrome,    // MDA, Hercules, EGA monochrome display
 };
 
 struct PcConfig {
@@ -43,13 +43,17 @@ struct PcConfig {
   std::vector<BiosKey> keys;  // typed keys, for the built-in scripted keyboard
   bool inputRedirected = false;
   bool outputRedirected = false;
-  std::string standardInput;  // redirected standard input, then its end
+  std::string standardInput;   // redirected standard input, then its end
+  bool ctrlCChecking = false;  // the system's Ctrl+C checking state at start
 };
 
 class EmulatedPc : public Platform {
  public:
-  // Headless, with a scripted keyboard typing config.keys and in-memory
-  // standard files (standardInput, then captured output).
+  // Headless: a monitor that shows nothing, a ScriptedKeyboard typing
+  // config.keys (see scripted_keyboard.h: a key counts as typed once the
+  // program has looked at the keyboard; waiting for a key after the last one
+  // throws std::runtime_error) and in-memory standard files
+  // (standardInput, then its end; output readable with capturedOutput()).
   explicit EmulatedPc(PcConfig config);
   // Connected to the given devices, which must outlive the PC.
   EmulatedPc(PcConfig config, Monitor& monitor, Keyboard& keyboard, StandardFiles& files);
@@ -111,9 +115,16 @@ class EmulatedPc : public Platform {
   bool showsStartScreen() const;
   // The segment the current mode displays (B000h for mode 7, else B800h).
   std::uint16_t displaySegment() const;
-  // The bytes of page 0 of the displayed segment, rows() x columns() cells.
+  // The bytes of the visible page of the displayed segment, rows() x
+  // columns() cells (fewer where the page runs past the modelled memory).
   std::span<const std::uint8_t> shownCells() const;
-  // Character and attribute of the cell at 0-based row and column of page 0.
+  // Bytes of one display page: rows x columns x 2 rounded up to a multiple
+  // of 256; page p starts at p times this.
+  std::size_t pageSize() const;
+  // The palette registers (16 colours and the border) as last loaded.
+  std::array<std::uint8_t, 17> palette() const;
+  // Character and attribute of the cell at 0-based row and column of page 0;
+  // 0 outside the screen.
   std::uint8_t character(int row, int column) const;
   std::uint8_t attribute(int row, int column) const;
   // The cursor of the active page, and whether its shape shows it (CH bit 5
@@ -121,8 +132,12 @@ class EmulatedPc : public Platform {
   CursorInfo cursor() const;
   bool cursorShown() const;
   bool interruptsEnabled() const;
-  // Calls an installed interrupt handler, as the processor would on a fault.
+  // Calls the installed interrupt handler, as the processor would on a fault;
+  // nothing happens while the vector holds the system's default.
   void raiseInterrupt(std::uint8_t vector);
+  // A sync point: the monitor shows what the screen holds now. Called before
+  // every keyboard wait that blocks.
+  void sync();
   // Standard output and error captured by the built-in in-memory files.
   const std::string& capturedOutput() const;
 

@@ -14,23 +14,23 @@ namespace zuvuza {
 // INT 10h AH=0Fh.
 struct VideoStateInfo {
   std::uint8_t mode = 3;
-  std::uint8_t columns = 80;  // AH
+  std::uint8_t columns = 80;    // AH
   std::uint8_t activePage = 0;  // BH
 };
 
 // INT 10h AH=03h: 0-based position and scan lines of the cursor of a page.
 struct CursorInfo {
-  std::uint8_t row = 0;  // DH
-  std::uint8_t column = 0;  // DL
+  std::uint8_t row = 0;        // DH
+  std::uint8_t column = 0;     // DL
   std::uint8_t firstLine = 6;  // CH
-  std::uint8_t lastLine = 7;  // CL
+  std::uint8_t lastLine = 7;   // CL
 };
 
 // INT 10h AX=1A00h. AL is 1Ah when the service is present and left at 00h
 // (or anything else) when it is not.
 struct DisplayCombination {
   std::uint8_t al = 0;
-  std::uint8_t activeCode = 0;  // BL
+  std::uint8_t activeCode = 0;     // BL
   std::uint8_t alternateCode = 0;  // BH
 };
 
@@ -51,7 +51,7 @@ struct Functionality {
 // A key as the BIOS keyboard service reports it.
 struct BiosKey {
   std::uint8_t character = 0;  // AL
-  std::uint8_t scanCode = 0;  // AH
+  std::uint8_t scanCode = 0;   // AH
   bool operator==(const BiosKey&) const = default;
 };
 
@@ -83,9 +83,9 @@ class Platform {
   virtual void setMode(std::uint8_t mode) = 0;  // AH=00h SET MODE
   virtual void setCursorShape(std::uint8_t firstLine, std::uint8_t lastLine) = 0;  // AH=01h
   virtual void setCursorPosition(std::uint8_t page, std::uint8_t row,
-                                 std::uint8_t column) = 0;  // AH=02h SET CURSOR
+                                 std::uint8_t column) = 0;   // AH=02h SET CURSOR
   virtual CursorInfo cursorPosition(std::uint8_t page) = 0;  // AH=03h READ CURSOR
-  virtual void selectPage(std::uint8_t page) = 0;  // AH=05h SELECT PAGE
+  virtual void selectPage(std::uint8_t page) = 0;            // AH=05h SELECT PAGE
   // AH=06h SCROLL UP the window of the active page; 0 lines blanks it.
   virtual void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top,
                         std::uint8_t left, std::uint8_t bottom, std::uint8_t right) = 0;
@@ -93,31 +93,31 @@ class Platform {
   // page; the cursor does not move.
   virtual void writeCharacters(std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
                                std::uint16_t count) = 0;
-  virtual VideoStateInfo videoState() = 0;  // AH=0Fh VIDEO STATE
+  virtual VideoStateInfo videoState() = 0;                                   // AH=0Fh VIDEO STATE
   virtual void setPalette(std::span<const std::uint8_t, 17> registers) = 0;  // AX=1002h
   virtual void loadFont8x8() = 0;  // AX=1112h BL=0, 8x8 character set
   // AX=1130h BH=0 FONT INFORMATION: DL (rows - 1), nothing when not answered.
   virtual std::optional<std::uint8_t> fontInformation() = 0;
-  virtual EgaInformation egaInformation() = 0;  // AH=12h BL=10h
-  virtual void selectScanLines(std::uint8_t al) = 0;  // AH=12h BL=30h: 1 350, 2 400 lines
+  virtual EgaInformation egaInformation() = 0;          // AH=12h BL=10h
+  virtual void selectScanLines(std::uint8_t al) = 0;    // AH=12h BL=30h: 1 350, 2 400 lines
   virtual void setPaletteLoading(std::uint8_t al) = 0;  // AH=12h BL=31h: 1 off, 0 on
   virtual DisplayCombination displayCombination() = 0;  // AX=1A00h
-  virtual Functionality functionality() = 0;  // AH=1Bh BX=0
-  virtual bool herculesPresent() = 0;  // the Hercules check (port 3BAh ID bits)
+  virtual Functionality functionality() = 0;            // AH=1Bh BX=0
+  virtual bool herculesPresent() = 0;                   // the Hercules check (port 3BAh ID bits)
 
   // ---- BIOS data area and ROM ----
-  virtual std::uint8_t crtcPortLow() = 0;  // byte 0040:0063
+  virtual std::uint8_t crtcPortLow() = 0;     // byte 0040:0063
   virtual std::uint16_t equipmentList() = 0;  // INT 11h, word 0040:0010
   virtual std::uint8_t keyboardStatus() = 0;  // byte 0040:0096 (bit 4: 101/102 keys)
-  virtual std::uint8_t machineModel() = 0;  // byte FFFF:000E
+  virtual std::uint8_t machineModel() = 0;    // byte FFFF:000E
 
   // ---- Video memory, ports, interrupts ----
   // The bytes of a video segment (B000h or B800h) as modelled; an empty span
   // for any other segment. Nothing outside the span exists.
   virtual std::span<std::uint8_t> videoMemory(std::uint16_t segment) = 0;
-  virtual std::uint8_t readPort(std::uint16_t port) = 0;  // IN AL, DX
-  virtual void disableInterrupts() = 0;  // CLI
-  virtual void enableInterrupts() = 0;  // STI
+  virtual std::uint8_t readPort(std::uint16_t port) = 0;              // IN AL, DX
+  virtual void disableInterrupts() = 0;                               // CLI
+  virtual void enableInterrupts() = 0;                                // STI
   virtual InterruptHandler interruptVector(std::uint8_t vector) = 0;  // INT 21h AH=35h
   virtual void setInterruptVector(std::uint8_t vector,
                                   InterruptHandler handler) = 0;  // INT 21h AH=25h
@@ -133,10 +133,10 @@ class Platform {
   // AH=3Fh READ one byte from handle 0; nothing at the end of input.
   virtual std::optional<std::uint8_t> readStandardInput() = 0;
   virtual void writeHandle(int handle, std::span<const std::uint8_t> bytes) = 0;  // AH=40h
-  virtual void directConsoleOutput(std::uint8_t character) = 0;  // AH=06h DL<>FFh
-  virtual void flushKeyboard() = 0;  // AX=0C00h
+  virtual void directConsoleOutput(std::uint8_t character) = 0;                   // AH=06h DL<>FFh
+  virtual void flushKeyboard() = 0;                                               // AX=0C00h
   virtual std::uint8_t flushAndReadKey() = 0;  // AX=0C07h: flush, then wait, no echo
-  virtual bool ctrlCChecking() = 0;  // AX=3300h
+  virtual bool ctrlCChecking() = 0;            // AX=3300h
   virtual void setCtrlCChecking(bool on) = 0;  // AX=3301h
   // The command tail at PSP:0081h, up to and including its carriage return.
   virtual std::vector<std::uint8_t> commandTail() = 0;
