@@ -50,11 +50,11 @@ TextValue& TextValue::operator=(const TextValue& other) {
 }
 
 TextValue CommandTail(Platform& platform) {
-  const std::vector<std::uint8_t> tail = platform.commandTail();
-  const std::size_t end = std::min(tail.size(), kTailCapacity);
-  std::size_t i = 0;
-  while (i < end && tail[i] == ' ') ++i;
   return WithStringSpace([&] {
+    const std::vector<std::uint8_t> tail = platform.commandTail();
+    const std::size_t end = std::min(tail.size(), kTailCapacity);
+    std::size_t i = 0;
+    while (i < end && tail[i] == ' ') ++i;
     std::string out;
     for (; i < end && tail[i] != '\r' && tail[i] != '\0'; ++i) {
       std::uint8_t c = tail[i];
