@@ -1,7 +1,5 @@
 #include "video/video.h"
 
-#include <algorithm>
-
 namespace zuvuza {
 namespace {
 
@@ -141,13 +139,17 @@ void Video::forEachBlockCell(std::int16_t top, std::int16_t left, std::int16_t b
                                          static_cast<std::uint16_t>((left - 1) * 2));
   const auto height = static_cast<std::uint8_t>(bottom - top + 1);
   const auto width = static_cast<std::uint8_t>(right - left + 1);
-  const std::size_t count = std::min<std::size_t>(std::size_t{height} * width, bufferCells);
   const std::span<std::uint8_t> cells = memory();
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto row = static_cast<std::uint8_t>(k / width);
-    const auto column = static_cast<std::uint16_t>(k % width * 2);
-    const std::size_t at = static_cast<std::uint16_t>(start + CellOffset(row, stride, column));
-    if (at + 1 < cells.size()) timedAccess([&] { copy(cells, at, k); });
+  std::size_t k = 0;
+  for (std::uint8_t row = 0; row < height; ++row) {
+    // Each row starts one stride after the one before, 16-bit.
+    std::uint16_t offset = static_cast<std::uint16_t>(start + row * stride);
+    for (std::uint8_t column = 0; column < width; ++column, ++k) {
+      if (k == bufferCells) return;
+      const std::size_t at = offset;
+      if (at + 1 < cells.size()) timedAccess([&] { copy(cells, at, k); });
+      offset = static_cast<std::uint16_t>(offset + 2);
+    }
   }
 }
 

@@ -38,6 +38,9 @@ class Video {
 
   // Copies the cells of the rectangle (1-based, inclusive) row by row into
   // the buffer, character in the low byte, attribute in the high byte.
+  // Height and width are 8-bit counts (a bottom above the top wraps to a
+  // long count); the copy stops at the buffer's end and skips cells beyond
+  // the modelled video memory, so nothing outside either is touched.
   void SaveBlock(const std::int16_t& top, const std::int16_t& left, const std::int16_t& bottom,
                  const std::int16_t& right, std::span<std::uint16_t> buffer);
   // Copies the buffer back into the rectangle, laid out as SaveBlock does.
