@@ -2,18 +2,19 @@
 // and the error stop. Everything reaches the machine through the Platform.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console_state.h"
 #include "console/error.h"
+#include "console/platform/platform.h"
 #include "console/text_value.h"
 
 namespace zuvuza {
-
-class Platform;
 
 // An argument that may be left out; nullopt is told apart from every value.
 using OptionalArgument = std::optional<std::int16_t>;
@@ -49,12 +50,40 @@ class Console {
   const ConsoleState& state() const { return state_; }
 
  private:
+  void DetectDisplayClass();
+  bool Monochrome() const;
+  bool SizeAllowed(int columns, int rows) const;
+  std::uint8_t TextModeFor(int columns) const;
+  // The BIOS sequence that sets a mode and size, then the console's record
+  // of it: window, cursor at row 1 column 1, last row cleared, page 0.
+  void SetModeAndSize(std::uint8_t mode, std::uint8_t columns, std::uint8_t rows);
+  void DeferredSetUp();
+  void LoadStandardPalette();
+  // Gives the display the shape the cursor's visibility asks for, unless it
+  // was the last shape given.
+  void GiveShape();
+  void ClearLastRow();
+  void MoveDisplayCursor();
+  void NewLine();
+  void PutCharacter(std::uint8_t character);
+  void ClearWindowAndHome();
+  // Writes through DOS direct console output; each CR LF also moves the
+  // console cursor to column 1 of the next row, never scrolling.
+  void WriteDirect(std::string_view text);
+
   Platform& platform_;
   ConsoleState state_;
+  bool savedCtrlCChecking_ = false;
+  std::array<InterruptHandler, 4> savedVectors_;  // 0, 4, 23h, 24h
 };
 
 // The message of an error number; "Unprintable error" for numbers not listed.
 std::string_view MessageTable(int number);
+
+// The code address the error stop shows for a failing call: "SSSS:OOOO",
+// four upper-case hexadecimal digits each, the segment folded from the
+// source file's name and the offset its line, so it is the same on every run.
+std::string CodeAddress(const SourceLocation& where);
 
 // Runs one program on the platform: start-up, the program, its end or its
 // error stop. Gives the exit status (0, or 255 after an error stop).
