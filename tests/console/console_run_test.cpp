@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "console/console.h"
 #include "console/platform/emulated_pc.h"
+#include "console_screen_fixture.h"
 
 namespace zuvuza {
 namespace {
@@ -78,9 +78,10 @@ TEST(PollKey, CtrlCAndCtrlBreakDoNotEndTheRun) {
     EXPECT_FALSE(pc.interruptVector(vector)) << int(vector);
 }
 
-std::string ErrorLine(std::string_view message) {
-  return "\r\n" + std::string(message) +
-         " in module ZUVUZA   at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+// Whether `output` is the error stop's line between its two CR LFs.
+bool IsErrorOutput(const std::string& output, std::string_view message) {
+  return output.size() > 4 && output.starts_with("\r\n") && output.ends_with("\r\n") &&
+         testing::IsErrorLine(std::string_view(output).substr(2, output.size() - 4), message);
 }
 
 TEST(ErrorStop, TrapsBecomeErrorStops) {
@@ -94,8 +95,7 @@ TEST(ErrorStop, TrapsBecomeErrorStops) {
     EmulatedPc pc(config);
     int status = runProgram(pc, [&](Console&) { pc.raiseInterrupt(c.vector); });
     EXPECT_EQ(status, 255);
-    EXPECT_TRUE(std::regex_match(pc.capturedOutput(), std::regex(ErrorLine(c.message))))
-        << pc.capturedOutput();
+    EXPECT_TRUE(IsErrorOutput(pc.capturedOutput(), c.message)) << pc.capturedOutput();
   }
 }
 
@@ -107,8 +107,7 @@ TEST(ErrorStop, WithRedirectedOutputTheLineGoesToTheFile) {
   EmulatedPc pc(config);  // no keys: a prompt would throw
   int status = runProgram(pc, [](Console& console) { console.SetTextSize(80, 50); });
   EXPECT_EQ(status, 255);
-  EXPECT_TRUE(std::regex_match(pc.capturedOutput(), std::regex(ErrorLine("Illegal function call"))))
-      << pc.capturedOutput();
+  EXPECT_TRUE(IsErrorOutput(pc.capturedOutput(), "Illegal function call")) << pc.capturedOutput();
   EXPECT_TRUE(pc.showsStartScreen());
 }
 
@@ -153,7 +152,7 @@ TEST(ErrorStop, CodeAddressNamesTheCallAndIsStable) {
   SourceLocation first = SourceLocation::current();
   SourceLocation second = SourceLocation::current();
   std::string address = CodeAddress(first);
-  EXPECT_TRUE(std::regex_match(address, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << address;
+  EXPECT_TRUE(testing::IsCodeAddress(address)) << address;
   EXPECT_EQ(address, CodeAddress(first));
   EXPECT_NE(address, CodeAddress(second));
   EXPECT_EQ(address.substr(0, 4), CodeAddress(second).substr(0, 4));  // same file

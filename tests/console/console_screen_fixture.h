@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/platform/emulated_pc.h"
 
@@ -34,6 +35,27 @@ inline void FillRow(EmulatedPc& pc, int row, char character) {
   pc.setCursorPosition(0, static_cast<std::uint8_t>(row - 1), 0);
   pc.writeCharacters(0, static_cast<std::uint8_t>(character), 0x02, pc.columns());
   pc.setCursorPosition(0, saved.row, saved.column);
+}
+
+}  // namespace zuvuza::testing
+
+namespace zuvuza::testing {
+
+// Whether `text` is "SSSS:OOOO", upper-case hexadecimal digits.
+inline bool IsCodeAddress(std::string_view text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (i != 4 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Whether `line` is the error stop's message line for `message`.
+inline bool IsErrorLine(std::string_view line, std::string_view message) {
+  std::string head = std::string(message) + " in module ZUVUZA   at address ";
+  return line.size() == head.size() + 9 && line.substr(0, head.size()) == head &&
+         IsCodeAddress(line.substr(head.size()));
 }
 
 }  // namespace zuvuza::testing

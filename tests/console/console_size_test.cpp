@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "console/console.h"
 #include "console/platform/emulated_pc.h"
 #include "console/platform/memory_files.h"
@@ -14,9 +12,6 @@ namespace {
 
 using testing::RowBlank07;
 using testing::RowTrimmed;
-
-const std::regex kErrorFiveLine(
-    "Illegal function call in module ZUVUZA   at address [0-9A-F]{4}:[0-9A-F]{4}");
 
 TEST(SetTextSize, EightyByFiftyOnAVga) {
   EmulatedPc pc{PcConfig{}};
@@ -124,7 +119,8 @@ TEST_P(FiftyRowsRefused, ErrorStopWithTheDisplayUnchanged) {
   EXPECT_EQ(pc.mode(), mode);
   EXPECT_EQ(pc.rows(), 25);
   EXPECT_EQ(RowTrimmed(pc, 1), "");
-  EXPECT_TRUE(std::regex_match(RowTrimmed(pc, 2), kErrorFiveLine)) << RowTrimmed(pc, 2);
+  EXPECT_TRUE(testing::IsErrorLine(RowTrimmed(pc, 2), "Illegal function call"))
+      << RowTrimmed(pc, 2);
   EXPECT_EQ(RowTrimmed(pc, 3), "");
   EXPECT_EQ(RowTrimmed(pc, 4), "Press any key to return to system");
   EXPECT_EQ(pc.cursor().row, 4);  // after the last CR LF
@@ -232,10 +228,7 @@ TEST(EndProgram, ErrorStopOnTheFiftyRowScreen) {
   EXPECT_EQ(status, 255);
   ASSERT_EQ(monitor.rows, 50);
   EXPECT_EQ(monitor.text[0], std::string(34, ' ') + "03-05-1993");
-  EXPECT_TRUE(
-      std::regex_match(monitor.text[1], std::regex("Type mismatch in module ZUVUZA   at address "
-                                                   "[0-9A-F]{4}:[0-9A-F]{4}")))
-      << monitor.text[1];
+  EXPECT_TRUE(testing::IsErrorLine(monitor.text[1], "Type mismatch")) << monitor.text[1];
   EXPECT_EQ(monitor.text[2], "");
   EXPECT_EQ(monitor.text[3], "Press any key to return to system");
   EXPECT_EQ(keyboard.keysLeft(), 0u);

@@ -349,7 +349,8 @@ Functionality VideoAdapter::functionality() const {
 }
 
 void VideoAdapter::teletype(std::uint8_t character) {
-  auto [row, column] = cursors_[page_];
+  std::uint8_t row = cursors_[page_][0];
+  std::uint8_t column = cursors_[page_][1];
   auto newLine = [&] {
     if (row + 1 < rows_) {
       ++row;
