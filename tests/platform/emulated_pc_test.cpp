@@ -383,10 +383,13 @@ TEST(EmulatedPcMonitor, StartScreenTextUntilTheFirstModeSet) {
   EXPECT_EQ(monitor.presents, 0);  // the key was waiting: no sync
   EXPECT_THROW(pc.flushAndReadKey(), std::runtime_error);
   EXPECT_EQ(monitor.presents, 1);
+  EXPECT_FALSE(pc.keyWaiting(true));  // an empty poll shows the screen too
+  EXPECT_EQ(monitor.presents, 2);
 
   pc.setMode(3);
   pc.loadFont8x8();
-  pc.selectPage(0);
+  pc.selectPage(1);
+  pc.selectPage(1);  // no change: not told again
   EXPECT_EQ(monitor.changes, 3);
   pc.writeCharacters(0, 'X', 0x07, 1);
   EXPECT_EQ(monitor.text, "Hi\r\n\r\no\r\nk");

@@ -147,9 +147,14 @@ void EmulatedPc::setInterruptVector(std::uint8_t vector, InterruptHandler handle
 
 // ---- Keyboard BIOS ----
 
+// A program polling for a key waits for one: the screen is shown at each
+// poll that finds none.
 std::optional<BiosKey> EmulatedPc::keyWaiting(bool enhanced) {
   auto key = impl_->keyboard.peek();
-  if (!key) return std::nullopt;
+  if (!key) {
+    sync();
+    return std::nullopt;
+  }
   return Impl::AsReported(*key, enhanced);
 }
 

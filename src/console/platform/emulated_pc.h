@@ -112,6 +112,10 @@ class EmulatedPc : public Platform {
   std::uint8_t activePage() const;
   std::uint8_t visiblePage() const;
   // True until the first mode set: the screen is still the one found at start.
+  // Meanwhile the monitor's startScreenText hears of the characters written
+  // to the shown page (AH=09h, once per cell written, and DOS output), and
+  // gets one "\r\n" per row the cursor moves down and per line scrolled up;
+  // a carriage return, backspace or beep on its own gives nothing.
   bool showsStartScreen() const;
   // The segment the current mode displays (B000h for mode 7, else B800h).
   std::uint16_t displaySegment() const;
@@ -135,8 +139,8 @@ class EmulatedPc : public Platform {
   // Calls the installed interrupt handler, as the processor would on a fault;
   // nothing happens while the vector holds the system's default.
   void raiseInterrupt(std::uint8_t vector);
-  // A sync point: the monitor shows what the screen holds now. Called before
-  // every keyboard wait that blocks.
+  // A sync point: the monitor shows what the screen holds now. Called when a
+  // key poll finds no key and before every keyboard wait that blocks.
   void sync();
   // Standard output and error captured by the built-in in-memory files.
   const std::string& capturedOutput() const;

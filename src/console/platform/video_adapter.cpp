@@ -203,9 +203,10 @@ CursorInfo VideoAdapter::cursorPosition(std::uint8_t page) const {
   return info;
 }
 
-// AH=05h SELECT ACTIVE PAGE: the page shown and written.
+// AH=05h SELECT ACTIVE PAGE: the page shown and written; the monitor hears
+// of it only when the page changes.
 void VideoAdapter::selectPage(std::uint8_t page) {
-  if (page >= kPages) return;
+  if (page >= kPages || page == page_) return;
   page_ = page;
   monitor_.displayChanged(pc_);
 }
