@@ -1,0 +1,283 @@
+#include "console/platform/terminal_monitor.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "console/platform/cell_style.h"
+#include "console/platform/cp437.h"
+#include "console/platform/emulated_pc.h"
+
+namespace zuvuza {
+
+// The ncurses screen on the terminal, with a copy of the cells it shows.
+struct TerminalMonitor::Curses {
+  SCREEN* screen = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  bool colours = false;
+  bool sixteenColours = false;  // bright foregrounds as colours 8-15, else bold
+  bool active = false;          // the full screen is shown (not left by endwin)
+  bool noticeShown = false;
+  int cursorVisibility = -1;        // as last given to curs_set
+  int cursorPlace = -2;             // row * columns + column of the cursor shown, -1 hidden
+  std::vector<std::uint8_t> shown;  // the cells as drawn; empty: draw all
+
+  ~Curses() {
+    if (screen != nullptr) {
+      set_term(screen);
+      if (!isendwin()) endwin();
+      delscreen(screen);
+    }
+    if (out != nullptr) std::fclose(out);
+    if (in != nullptr) std::fclose(in);
+  }
+
+  // Pair 0 is light grey on black, as the console's own attribute 07h: the
+  // index is flipped in its low three bits so that 07h lands on it.
+  short pair(int foreground, int background) const {
+    return static_cast<short>((background * (sixteenColours ? 16 : 8) + foreground) ^ 7);
+  }
+
+  void setUpColours() {
+    if (!has_colors() || start_color() == ERR) return;
+    sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 128;
+    colours = sixteenColours || (COLORS >= 8 && COLOR_PAIRS >= 64);
+    if (!colours) return;
+    int foregrounds = sixteenColours ? 16 : 8;
+    for (int background = 0; background < 8; ++background) {
+      for (int foreground = 0; foreground < foregrounds; ++foreground) {
+        short index = pair(foreground, background);
+        if (index != 0) {
+          init_pair(index, static_cast<short>(foreground), static_cast<short>(background));
+        }
+      }
+    }
+  }
+
+  void draw(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    CellStyle style = StyleOf(attribute);
+    attr_t attrs = A_NORMAL;
+    short colourPair = 0;
+    int foreground = style.foreground;
+    if (style.bright) {
+      if (sixteenColours) {
+        foreground += 8;
+      } else {
+        attrs |= A_BOLD;
+      }
+    }
+    if (style.blink) attrs |= A_BLINK;
+    if (colours) {
+      colourPair = pair(foreground, style.background);
+    } else if (style.background != 0) {
+      attrs |= A_REVERSE;
+    }
+    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(character)), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, attrs, colourPair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cell);
+  }
+
+  void showCursor(int visibility) {
+    if (visibility == cursorVisibility) return;
+    curs_set(visibility);
+    cursorVisibility = visibility;
+  }
+};
+
+namespace {
+
+// ncurses writes UTF-8 only under a UTF-8 locale; the screen is always shown
+// in UTF-8, whatever the locale found.
+void UseUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+TerminalMonitor::TerminalMonitor(TerminalSession& session, int columns, int rows, std::uint8_t mode)
+    : session_(session), startColumns_(columns), startRows_(rows), startMode_(mode) {}
+
+TerminalMonitor::~TerminalMonitor() {
+  flushStartText();
+  session_.leaveFullScreen();
+}
+
+bool TerminalMonitor::fullScreen() const {
+  return curses_ && curses_->active;
+}
+
+void TerminalMonitor::startScreenText(std::span<const std::uint8_t> text) {
+  // CR and LF are the cursor's moves; every other byte is a character shown.
+  for (std::uint8_t byte : text) {
+    if (byte == '\r' || byte == '\n') {
+      startText_ += static_cast<char>(byte);
+    } else {
+      AppendUtf8(startText_, Cp437ToUnicode(byte));
+    }
+  }
+}
+
+void TerminalMonitor::flushStartText() {
+  if (startText_.empty()) return;
+  session_.write(startText_);
+  startText_.clear();
+}
+
+void TerminalMonitor::displayChanged(const EmulatedPc& pc) {
+  pc_ = &pc;
+  flushStartText();
+  if (pc.showsStartScreen()) return;
+  bool startGeometry =
+      pc.columns() == startColumns_ && pc.rows() == startRows_ && pc.mode() == startMode_;
+  if (startGeometry) {
+    // The mode found at start is back: so is the terminal's own screen.
+    session_.leaveFullScreen();
+    return;
+  }
+  if (!fullScreen()) enterFullScreen(pc);
+  if (curses_) curses_->shown.clear();
+}
+
+void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
+  if (!curses_) {
+    UseUtf8();
+    auto curses = std::make_unique<Curses>();
+    int outFd = dup(session_.fd());
+    int inFd = dup(session_.fd());
+    if (outFd >= 0) curses->out = fdopen(outFd, "w");
+    if (inFd >= 0) curses->in = fdopen(inFd, "r");
+    if (curses->out == nullptr || curses->in == nullptr) {
+      if (curses->out == nullptr && outFd >= 0) close(outFd);
+      if (curses->in == nullptr && inFd >= 0) close(inFd);
+      return;
+    }
+    curses->screen = newterm(nullptr, curses->out, curses->in);
+    if (curses->screen == nullptr) {
+      curses->screen = newterm("xterm", curses->out, curses->in);
+      if (curses->screen == nullptr) return;  // no terminal description: nothing shown
+    }
+    set_term(curses->screen);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    curses->setUpColours();
+    curses_ = std::move(curses);
+  } else {
+    set_term(curses_->screen);
+    clearok(curscr, TRUE);
+  }
+  curses_->active = true;
+  curses_->cursorVisibility = -1;
+  curses_->cursorPlace = -2;
+  curses_->shown.clear();
+  Curses* curses = curses_.get();
+  session_.enterFullScreen([curses] {
+    if (curses->active && !isendwin()) endwin();
+    curses->active = false;
+  });
+
+  // The sheet needs the whole emulated screen: ask a smaller terminal to grow.
+  TerminalSize needed{pc.rows(), pc.columns()};
+  TerminalSize now = session_.size();
+  if (now.rows < needed.rows || now.columns < needed.columns) {
+    TerminalSize after = session_.requestSize(needed);
+    if (!(after == now) && after.rows > 0) resizeterm(after.rows, after.columns);
+  }
+}
+
+void TerminalMonitor::resized() {
+  if (!fullScreen()) return;
+  curses_->shown.clear();
+  curses_->noticeShown = false;
+  clearok(curscr, TRUE);
+  if (pc_ != nullptr) present(*pc_);
+}
+
+void TerminalMonitor::present(const EmulatedPc& pc) {
+  pc_ = &pc;
+  flushStartText();
+  if (!fullScreen()) return;
+  int rows = pc.rows();
+  int columns = pc.columns();
+  if (LINES < rows || COLS < columns) {
+    if (!curses_->noticeShown) {
+      drawNotice(LINES, COLS, rows, columns);
+      curses_->noticeShown = true;
+      curses_->shown.clear();
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
+    return;
+  }
+  if (curses_->noticeShown) {
+    werase(stdscr);
+    curses_->noticeShown = false;
+    curses_->shown.clear();
+  }
+  drawCells(pc);
+}
+
+void TerminalMonitor::drawNotice(int rows, int columns, int neededRows, int neededColumns) {
+  curses_->showCursor(0);
+  werase(stdscr);
+  char size[80];
+  std::snprintf(size, sizeof size, "This terminal has %d x %d characters;", columns, rows);
+  char need[80];
+  std::snprintf(need, sizeof need, "the year sheet needs %d x %d.", neededColumns, neededRows);
+  const char* lines[] = {size, need, "Enlarge the window to see it,", "or press any key to quit."};
+  int top = rows > 4 ? (rows - 4) / 2 : 0;
+  for (int i = 0; i < 4 && top + i < rows; ++i) {
+    int length = static_cast<int>(std::strlen(lines[i]));
+    int left = columns > length ? (columns - length) / 2 : 0;
+    mvwaddnstr(stdscr, top + i, left, lines[i], columns);
+  }
+}
+
+void TerminalMonitor::drawCells(const EmulatedPc& pc) {
+  std::span<const std::uint8_t> cells = pc.shownCells();
+  int rows = pc.rows();
+  int columns = pc.columns();
+  std::vector<std::uint8_t>& shown = curses_->shown;
+  bool all = shown.size() != cells.size();
+  if (all) shown.assign(cells.size(), 0);
+  bool changed = all;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::size_t offset = (static_cast<std::size_t>(row) * columns + column) * 2;
+      if (offset + 1 >= cells.size()) break;
+      std::uint8_t character = cells[offset];
+      std::uint8_t attribute = cells[offset + 1];
+      if (!all && shown[offset] == character && shown[offset + 1] == attribute) continue;
+      curses_->draw(row, column, character, attribute);
+      changed = true;
+      shown[offset] = character;
+      shown[offset + 1] = attribute;
+    }
+  }
+  CursorInfo cursor = pc.cursor();
+  bool visible = pc.cursorShown() && cursor.row < rows && cursor.column < columns;
+  int place = visible ? cursor.row * columns + cursor.column : -1;
+  if (!changed && place == curses_->cursorPlace) return;  // nothing to show anew
+  curses_->cursorPlace = place;
+  if (visible) wmove(stdscr, cursor.row, cursor.column);
+  leaveok(stdscr, visible ? FALSE : TRUE);
+  wnoutrefresh(stdscr);
+  curses_->showCursor(visible ? 1 : 0);
+  doupdate();
+}
+
+}  // namespace zuvuza
