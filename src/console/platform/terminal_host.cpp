@@ -45,7 +45,7 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
     auto monitor = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
                                                      config.startRows, config.startMode);
     auto keyboard = std::make_unique<TerminalKeyboard>(session_, *monitor);
-    keyboard->beforeSleep([this] { monitor_->present(*pc_); });
+    keyboard->beforeSleep([this] { pc_->sync(); });
     monitor_ = std::move(monitor);
     keyboard_ = std::move(keyboard);
   } else {
@@ -58,7 +58,7 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
 
 TerminalHost::~TerminalHost() {
   session_.onDivideFault(nullptr);
-  monitor_->present(*pc_);
+  pc_->sync();
 }
 
 }  // namespace zuvuza
