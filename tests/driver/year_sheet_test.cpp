@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/error.h"
+#include "console/text_value.h"
+#include "driver/driver.h"
+#include "whole_program.h"
+
+namespace zuvuza {
+namespace {
+
+using testing::ExpectGolden;
+using testing::RunYearSheet;
+using testing::WholeRun;
+
+// The year text's conversion, without a whole run.
+struct YearCase {
+  const char* text;
+  int year;  // or the error number, when error is set
+  bool error = false;
+};
+
+class YearOfTextTest : public ::testing::TestWithParam<YearCase> {};
+
+TEST_P(YearOfTextTest, RoundsHalvesToEvenAndChecksTheRange) {
+  const YearCase& c = GetParam();
+  if (!c.error) {
+    EXPECT_EQ(YearOfText(TextValue(c.text)), c.year) << c.text;
+    return;
+  }
+  try {
+    YearOfText(TextValue(c.text));
+    ADD_FAILURE() << c.text << " gave a year";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, c.year) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Years, YearOfTextTest,
+    ::testing::Values(YearCase{"1993", 1993}, YearCase{"0093", 93}, YearCase{"12.5", 12},
+                      YearCase{"13.5", 14}, YearCase{"-0.5", 0}, YearCase{"-1.5", -2},
+                      YearCase{"-999", -999}, YearCase{"0000", 0}, YearCase{"ABCD", 0},
+                      YearCase{"32e3", 32000}, YearCase{"&H7D", 125}, YearCase{"&HFFFF", -1},
+                      YearCase{"33e3", kOverflow, true}, YearCase{"-4e4", kOverflow, true},
+                      YearCase{"1.5%", kTypeMismatch, true}, YearCase{"&H-1", kOverflow, true}));
+
+// The year text's conversion at the edges of the 16-bit range, with longer
+// texts than the command line passes.
+TEST(YearOfText, KeepsTheSixteenBitRange) {
+  EXPECT_EQ(YearOfText(TextValue("32767.4")), 32767);
+  EXPECT_EQ(YearOfText(TextValue("-32768.5")), -32768);
+  for (const char* text : {"32767.5", "-32768.6", "1E300"}) {
+    try {
+      YearOfText(TextValue(text));
+      ADD_FAILURE() << text << " gave a year";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kOverflow) << text;
+    }
+  }
+}
+
+constexpr BiosKey kKeyA{'a', 0x1E};
+constexpr BiosKey kF1{0x00, 0x3B};
+
+PcConfig Config(std::string tail) {
+  PcConfig config;
+  config.commandTail = std::move(tail);
+  config.date = DosDate{2026, 12, 22};
+  config.cursorRow = 1;  // below the prompt put on the start screen
+  config.keys = {kKeyA};
+  return config;
+}
+
+// The start screen shows the command that started the program.
+void TypedCommand(EmulatedPc& pc) {
+  const std::string prompt = "C:\\>zuvuza";
+  auto memory = pc.videoMemory(kColourSegment);
+  for (std::size_t i = 0; i < prompt.size(); ++i) memory[2 * i] = prompt[i];
+}
+
+// The error line names the failing call's place, which moves with the code.
+std::string MaskAddress(const std::string& image) {
+  static const std::regex address("at address [0-9A-F]{4}:[0-9A-F]{4}");
+  return std::regex_replace(image, address, "at address ####:####");
+}
+
+struct RunCase {
+  const char* name;
+  std::string tail;
+  int status;
+  const char* waiting;  // golden of the screen at the key wait, if any
+  const char* final;    // golden of the screen after the run
+};
+
+class WholeProgramTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WholeProgramTest, EndsWithTheScreensAndStatusExpected) {
+  const RunCase& c = GetParam();
+  const WholeRun run = RunYearSheet(Config(c.tail), TypedCommand);
+  EXPECT_EQ(run.status, c.status);
+  if (c.waiting != nullptr) {
+    ASSERT_TRUE(run.waiting) << "the program never waited for a key";
+    ExpectGolden(*run.waiting, c.waiting);
+  }
+  ExpectGolden(MaskAddress(run.final), c.final);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WholeProgramTest,
+                         ::testing::Values(
+                             // Sheets: the driver's rows on the 80 x 50 screen, the start-up
+                             // display back after the key.
+                             RunCase{"NoArgument", "", 0, "sheet_2026", "restored"},
+                             RunCase{"Year1993", "1993", 0, "sheet_1993", "restored"},
+                             RunCase{"LeadingBlanks", "  1993", 0, "sheet_1993", "restored"},
+                             RunCase{"HalfDown", "12.5", 0, "sheet_12", "restored"},
+                             RunCase{"HalfUp", "13.5", 0, "sheet_14", "restored"},
+                             RunCase{"Negative", "-999", 0, "sheet_-999", "restored"},
+                             RunCase{"Zero", "0000", 0, "sheet_0", "restored"},
+                             RunCase{"NoNumber", "ABCD", 0, "sheet_0", "restored"},
+                             RunCase{"Exponent", "32e3", 0, "sheet_32000", "restored"},
+                             // The usage line below the command, on the screen as found.
+                             RunCase{"TwoCharacters", "93", 0, nullptr, "usage"},
+                             RunCase{"FiveCharacters", "19933", 0, nullptr, "usage"},
+                             RunCase{"TrailingBlank", "1993 ", 0, nullptr, "usage"},
+                             RunCase{"TwoWords", "19 3", 0, nullptr, "usage"},
+                             // Error stops before the display is switched.
+                             RunCase{"Overflow", "33e3", 255, nullptr, "overflow"},
+                             RunCase{"NegativeOverflow", "-4e4", 255, nullptr, "overflow"},
+                             RunCase{"TypeMark", "1.5%", 255, nullptr, "type_mismatch"},
+                             RunCase{"NegativeHex", "&H-1", 255, nullptr, "overflow"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeProgram, AnyKeyEndsTheWaitTwoCharacterKeysToo) {
+  PcConfig config = Config("1993");
+  config.keys = {kF1};
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 0);
+  ExpectGolden(run.final, "restored");
+}
+
+TEST(WholeProgram, EndOfRedirectedInputEndsTheWait) {
+  PcConfig config = Config("1993");
+  config.keys.clear();
+  config.inputRedirected = true;
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(run.waiting);
+  ExpectGolden(*run.waiting, "sheet_1993");
+  ExpectGolden(run.final, "restored");
+}
+
+TEST(WholeProgram, EgaCannotShowFiftyRows) {
+  PcConfig config = Config("1993");
+  config.adapter = Adapter::Ega;
+  config.display = Display::Colour350;
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 255);
+  ExpectGolden(MaskAddress(run.final), "ega");
+}
+
+TEST(WholeProgram, RedirectedOutputTakesTheUsageLine) {
+  PcConfig config = Config("93");
+  config.outputRedirected = true;
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "The Format should be (zuvuza 1993).\r\n");
+  ExpectGolden(run.final, "start");
+}
+
+TEST(WholeProgram, RedirectedOutputTakesTheDateAndTheBanner) {
+  PcConfig config = Config("1993");
+  config.outputRedirected = true;
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "12-22-2026zuvuza year calendar - press any key to quit");
+}
+
+TEST(WholeProgram, RedirectedOutputTakesTheErrorLineWithoutPrompt) {
+  PcConfig config = Config("1.5%");
+  config.outputRedirected = true;
+  const WholeRun run = RunYearSheet(config, TypedCommand);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(MaskAddress(run.output),
+            "\r\nType mismatch in module ZUVUZA   at address ####:####\r\n");
+  ExpectGolden(run.final, "start");
+}
+
+}  // namespace
+}  // namespace zuvuza
