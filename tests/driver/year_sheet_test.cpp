@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeProgramTest,
                              RunCase{"TwoCharacters", "93", 0, nullptr, "usage"},
                              RunCase{"FiveCharacters", "19933", 0, nullptr, "usage"},
                              RunCase{"TrailingBlank", "1993 ", 0, nullptr, "usage"},
-                             RunCase{"TwoWords", "19 3", 0, nullptr, "usage"},
+                             RunCase{"BlankInside", "19 3", 0, "sheet_193", "restored"},
                              // Error stops before the display is switched.
                              RunCase{"Overflow", "33e3", 255, nullptr, "overflow"},
                              RunCase{"NegativeOverflow", "-4e4", 255, nullptr, "overflow"},
