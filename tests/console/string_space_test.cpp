@@ -17,6 +17,10 @@ std::size_t failFrom = 0;
 
 }  // namespace
 
+// The replacements pair malloc with free; g++ cannot see that the pairs
+// match once they are inlined into the library's own calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (failFrom != 0 && size >= failFrom) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -28,6 +32,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace zuvuza {
 namespace {
