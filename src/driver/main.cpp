@@ -1,8 +1,9 @@
-#include "console/platform/emulated_pc.h"
-#include "console/platform/process_config.h"
+// The program on this process's terminal: the emulated PC shows its screen
+// there and takes its keys from there (headless without a terminal).
+#include "console/platform/terminal_host.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
-  zuvuza::EmulatedPc pc(zuvuza::ProcessConfig(argc, argv));
-  return zuvuza::runProgram(pc);
+  zuvuza::TerminalHost host(argc, argv);
+  return zuvuza::runProgram(host.platform());
 }

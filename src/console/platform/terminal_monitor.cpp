@@ -252,9 +252,15 @@ void TerminalMonitor::drawCells(const EmulatedPc& pc) {
   int rows = pc.rows();
   int columns = pc.columns();
   std::vector<std::uint8_t>& shown = curses_->shown;
+  CursorInfo cursor = pc.cursor();
+  bool visible = pc.cursorShown() && cursor.row < rows && cursor.column < columns;
+  int place = visible ? cursor.row * columns + cursor.column : -1;
   bool all = shown.size() != cells.size();
+  if (!all && place == curses_->cursorPlace &&
+      std::memcmp(shown.data(), cells.data(), cells.size()) == 0) {
+    return;  // nothing to show anew
+  }
   if (all) shown.assign(cells.size(), 0);
-  bool changed = all;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       std::size_t offset = (static_cast<std::size_t>(row) * columns + column) * 2;
@@ -263,15 +269,10 @@ void TerminalMonitor::drawCells(const EmulatedPc& pc) {
       std::uint8_t attribute = cells[offset + 1];
       if (!all && shown[offset] == character && shown[offset + 1] == attribute) continue;
       curses_->draw(row, column, character, attribute);
-      changed = true;
       shown[offset] = character;
       shown[offset + 1] = attribute;
     }
   }
-  CursorInfo cursor = pc.cursor();
-  bool visible = pc.cursorShown() && cursor.row < rows && cursor.column < columns;
-  int place = visible ? cursor.row * columns + cursor.column : -1;
-  if (!changed && place == curses_->cursorPlace) return;  // nothing to show anew
   curses_->cursorPlace = place;
   if (visible) wmove(stdscr, cursor.row, cursor.column);
   leaveok(stdscr, visible ? FALSE : TRUE);
