@@ -177,6 +177,17 @@ case "$case_name" in
     RUN_IN=/dev/null start 80 50 1993 || exit 1
     check_end 0
     ;;
+  error)
+    # An error stop before the mode set: the message and the key prompt on
+    # the terminal's own screen, a key, status 255.
+    start 80 24 9e99 || exit 1
+    wait_for "the key prompt" screen_has "Press any key to return to system"
+    screen_has "Overflow in module" || fail "no error line"
+    ended && fail "ended before the key"
+    [ "$(pane_flag alternate_on)" = "0" ] || fail "the error stop left the terminal's screen"
+    t send-keys x
+    check_end 255
+    ;;
   signals)
     # A signal during the key wait: the terminal is restored and the
     # program ends by that signal.

@@ -76,11 +76,19 @@ void FatalHandler(int signal) {
 
 // A divide fault in the program's own code is handed to the emulated PC's
 // divide-fault vector, which ends the run with an error stop by throwing out
-// of this handler (the program is built with -fnon-call-exceptions for it).
-// Any other SIGFPE, or one nobody takes, is fatal.
+// of this handler. That needs unwind tables that cover the faulting
+// instruction (g++ with -fnon-call-exceptions); clang treats a function
+// without calls as one that cannot throw, so there the fault stays fatal.
+// Any other SIGFPE, or one nobody takes, is fatal too.
+#if defined(__clang__)
+constexpr bool kFaultsCanThrow = false;
+#else
+constexpr bool kFaultsCanThrow = true;
+#endif
+
 void DivideFaultHandler(int signal, siginfo_t* info, void*) {
   bool fault = info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF);
-  if (fault && divideFault != nullptr && *divideFault) (*divideFault)();
+  if (kFaultsCanThrow && fault && divideFault != nullptr && *divideFault) (*divideFault)();
   FatalSignal(signal);
 }
 

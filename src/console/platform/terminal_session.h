@@ -49,8 +49,10 @@ class TerminalSession {
   void leaveFullScreen();
   bool fullScreen() const { return fullScreen_; }
 
-  // A divide fault of the processor calls this (from the signal handler);
-  // when it returns, the fault is treated as fatal. Nothing: always fatal.
+  // A divide fault of the processor calls this from the signal handler, in
+  // builds that can unwind from a faulting instruction (g++ with
+  // -fnon-call-exceptions): it is expected to throw. When it returns, or in
+  // other builds, the fault is fatal.
   void onDivideFault(std::function<void()> handler);
 
  private:
