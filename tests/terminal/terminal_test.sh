@@ -176,6 +176,15 @@ case "$case_name" in
     # Standard input from an empty file: the key wait ends at once.
     RUN_IN=/dev/null start 80 50 1993 || exit 1
     check_end 0
+    # Standard input from a pipe: the sheet is shown while the key wait
+    # reads it; a byte ends the wait.
+    mkfifo "$work/keys"
+    RUN_IN="$work/keys" start 80 50 1993 || exit 1
+    exec 3>"$work/keys"
+    wait_for "the year sheet" sheet_shown
+    echo x >&3
+    exec 3>&-
+    check_end 0
     ;;
   error)
     # An error stop before the mode set: the message and the key prompt on

@@ -2,17 +2,24 @@
 // standard files: file descriptor 0 read a byte at a time, 1 and 2 written.
 #pragma once
 
+#include <functional>
+
 #include "console/platform/devices.h"
 
 namespace zuvuza {
 
 class FdStandardFiles : public StandardFiles {
  public:
+  // Called before each read of fd 0, which may wait: shows the screen.
+  void beforeRead(std::function<void()> sync) { sync_ = std::move(sync); }
   // One byte of fd 0; nothing at its end or on a read error.
   std::optional<std::uint8_t> readInput() override;
   // All of `bytes` to fd 1 (handle 1) or fd 2 (handle 2); errors are not
   // looked at, as DOS callers of the program do not look at them either.
   void write(int handle, std::span<const std::uint8_t> bytes) override;
+
+ private:
+  std::function<void()> sync_;
 };
 
 }  // namespace zuvuza

@@ -52,6 +52,7 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();
   }
+  files_.beforeRead([this] { pc_->sync(); });
   pc_ = std::make_unique<EmulatedPc>(std::move(config), *monitor_, *keyboard_, files_);
   session_.onDivideFault([this] { pc_->raiseInterrupt(kDivideFaultVector); });
 }
