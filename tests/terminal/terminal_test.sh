@@ -131,6 +131,8 @@ case "$case_name" in
       start 80 50 1993 || break
       wait_for "the year sheet" sheet_shown || continue
       [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"
+      # Code page 437 frames arrive as their Unicode glyphs.
+      t capture-pane -p | sed -n 2p | grep -q '^   ╔═*╗╔' || fail "no month frame on row 2"
       t send-keys "$key"
       check_end 0
     done

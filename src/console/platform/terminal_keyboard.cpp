@@ -149,6 +149,11 @@ TerminalKeyboard::TerminalKeyboard(TerminalSession& session, TerminalMonitor& mo
 
 std::optional<BiosKey> TerminalKeyboard::peek() {
   readAvailable();
+  if (monitor_.outputs() != outputsSeen_) {
+    // The screen changed since the last poll: the program is busy, not idle.
+    outputsSeen_ = monitor_.outputs();
+    pacer_.reset();
+  }
   if (keys_.empty() && ended_) keys_.push_back(kEscapeKey);
   if (keys_.empty() && pacer_.emptyPoll()) {
     if (sync_) sync_();

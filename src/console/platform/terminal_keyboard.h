@@ -58,6 +58,7 @@ class TerminalKeyboard : public Keyboard {
   std::string pendingUtf8_;  // the start of a character not yet complete
   bool ended_ = false;       // the terminal has hung up
   IdlePacer pacer_;
+  unsigned long outputsSeen_ = 0;  // the monitor's output count at the last poll
 };
 
 }  // namespace zuvuza

@@ -128,6 +128,7 @@ void TerminalMonitor::startScreenText(std::span<const std::uint8_t> text) {
 
 void TerminalMonitor::flushStartText() {
   if (startText_.empty()) return;
+  ++outputs_;
   session_.write(startText_);
   startText_.clear();
 }
@@ -216,6 +217,7 @@ void TerminalMonitor::present(const EmulatedPc& pc) {
   if (LINES < rows || COLS < columns) {
     if (!curses_->noticeShown) {
       drawNotice(LINES, COLS, rows, columns);
+      ++outputs_;
       curses_->noticeShown = true;
       curses_->shown.clear();
       wnoutrefresh(stdscr);
@@ -274,6 +276,7 @@ void TerminalMonitor::drawCells(const EmulatedPc& pc) {
     }
   }
   curses_->cursorPlace = place;
+  ++outputs_;
   if (visible) wmove(stdscr, cursor.row, cursor.column);
   leaveok(stdscr, visible ? FALSE : TRUE);
   wnoutrefresh(stdscr);

@@ -31,6 +31,8 @@ class TerminalMonitor : public Monitor {
   bool fullScreen() const;
   // The terminal has a new size: shows the screen, or the notice, anew.
   void resized();
+  // Counts the presents that sent something to the terminal.
+  unsigned long outputs() const { return outputs_; }
 
  private:
   struct Curses;
@@ -46,6 +48,7 @@ class TerminalMonitor : public Monitor {
   std::string startText_;  // start-screen output not yet written
   std::unique_ptr<Curses> curses_;
   const EmulatedPc* pc_ = nullptr;  // the PC last seen, for a resize
+  unsigned long outputs_ = 0;
 };
 
 }  // namespace zuvuza
