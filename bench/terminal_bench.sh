@@ -14,7 +14,12 @@ command -v strace >/dev/null || { echo "needs strace"; exit 1; }
 work=$(mktemp -d)
 socket="zuvuza-bench-$$"
 t() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 't kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+cleanup() {
+  t kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 banner_shown() {
   t capture-pane -p | sed -n 50p | grep -qF "press any key to quit"

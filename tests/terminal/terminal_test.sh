@@ -18,6 +18,7 @@ socket="zuvuza-test-$$-$case_name"
 t() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   t kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
