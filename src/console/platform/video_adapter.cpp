@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zuvuza {
 namespace {
@@ -43,6 +44,21 @@ std::uint8_t ModeRows(std::uint8_t mode) {
   return mode == 0x11 || mode == 0x12 ? 30 : 25;
 }
 
+// Fills memory with one cell, character then attribute, over and over: the
+// first cell, then the filled part copied after itself until all is filled.
+void FillCells(std::span<std::uint8_t> memory, std::uint8_t character, std::uint8_t attribute) {
+  if (memory.size() < 2) return;
+  memory[0] = character;
+  memory[1] = attribute;
+  std::size_t filled = 2;
+  const std::size_t size = memory.size() & ~std::size_t{1};
+  while (filled < size) {
+    const std::size_t n = std::min(filled, size - filled);
+    std::memcpy(memory.data() + filled, memory.data(), n);
+    filled += n;
+  }
+}
+
 constexpr std::array<std::uint8_t, 17> kDefaultPalette{
     0, 1, 2, 3, 4, 5, 0x14, 7, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0};
 
@@ -66,11 +82,7 @@ VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor, const Emula
   lastLine_ = config_.cursorLastLine;
   palette_ = kDefaultPalette;
   if (textMode()) {
-    auto& cells = shown();
-    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
-      cells[i] = 0x20;
-      cells[i + 1] = 0x07;
-    }
+    FillCells(shown(), 0x20, 0x07);
   }
 }
 
@@ -166,11 +178,7 @@ void VideoAdapter::setMode(std::uint8_t mode) {
   firstLine_ = mode_ == 7 ? 11 : 6;
   lastLine_ = mode_ == 7 ? 12 : 7;
   if (textMode() && !keepMemory) {
-    auto& cells = shown();
-    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
-      cells[i] = 0x20;
-      cells[i + 1] = 0x07;
-    }
+    FillCells(shown(), 0x20, 0x07);
   }
   if (paletteLoading_) resetPalette();
   startScreen_ = false;
@@ -222,19 +230,26 @@ void VideoAdapter::scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uin
   int height = last - top + 1;
   int shift = (lines == 0 || lines >= height) ? height : lines;
   auto& cells = shown();
+  const int width = rightmost - left + 1;
+  // The cells of a row of the window that lie in the memory, from its left
+  // column on.
+  const auto rowCells = [&](int row) -> std::pair<std::size_t, int> {
+    auto offset = cellOffset(page_, row, left);
+    if (!offset) return {0, 0};
+    return {*offset, std::min<int>(width, static_cast<int>((kSegmentBytes - *offset) / 2))};
+  };
   for (int row = top; row <= last; ++row) {
-    for (int column = left; column <= rightmost; ++column) {
-      auto to = cellOffset(page_, row, column);
-      if (!to) continue;
-      auto from = row + shift <= last ? cellOffset(page_, row + shift, column) : std::nullopt;
-      if (from) {
-        cells[*to] = cells[*from];
-        cells[*to + 1] = cells[*from + 1];
-      } else {
-        cells[*to] = 0x20;
-        cells[*to + 1] = attribute;
-      }
+    auto [to, count] = rowCells(row);
+    if (count == 0) continue;
+    int moved = 0;
+    if (row + shift <= last) {
+      auto [from, available] = rowCells(row + shift);
+      moved = std::min(count, available);
+      std::memmove(&cells[to], &cells[from], std::size_t(moved) * 2);
     }
+    FillCells(std::span<std::uint8_t>(cells).subspan(to + std::size_t(moved) * 2,
+                                                     std::size_t(count - moved) * 2),
+              0x20, attribute);
   }
   if (lines != 0) reportNewLines(std::min<int>(lines, height));
 }
