@@ -42,6 +42,13 @@ TextValue::TextValue(std::string_view bytes) {
   WithStringSpace([&] { chars_.assign(bytes); });
 }
 
+TextValue TextValue::Adopt(std::string&& bytes) {
+  if (bytes.size() > static_cast<std::size_t>(kMaxLength)) RaiseError(kIllegalFunctionCall);
+  TextValue text;
+  text.chars_ = std::move(bytes);
+  return text;
+}
+
 TextValue::TextValue(const TextValue& other) : TextValue(other.view()) {}
 
 TextValue& TextValue::operator=(const TextValue& other) {
@@ -61,7 +68,7 @@ TextValue CommandTail(Platform& platform) {
       if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
       out.push_back(static_cast<char>(c));
     }
-    return TextValue(out);
+    return TextValue::Adopt(std::move(out));
   });
 }
 
@@ -77,7 +84,7 @@ TextValue DateText(Platform& platform) {
     out.push_back('-');
     AppendTwoDigits(out, year / 100);
     AppendTwoDigits(out, year % 100);
-    return TextValue(out);
+    return TextValue::Adopt(std::move(out));
   });
 }
 
@@ -100,14 +107,15 @@ TextValue RightPart(const TextValue& text, std::int16_t count) {
 TextValue Blanks(std::int16_t count) {
   CheckCount(count);
   return WithStringSpace(
-      [&] { return TextValue(std::string(static_cast<std::size_t>(count), ' ')); });
+      [&] { return TextValue::Adopt(std::string(static_cast<std::size_t>(count), ' ')); });
 }
 
 TextValue RepeatFirst(std::int16_t count, const TextValue& text) {
   if (text.empty()) RaiseError(kIllegalFunctionCall);
   CheckCount(count);
-  return WithStringSpace(
-      [&] { return TextValue(std::string(static_cast<std::size_t>(count), text.view()[0])); });
+  return WithStringSpace([&] {
+    return TextValue::Adopt(std::string(static_cast<std::size_t>(count), text.view()[0]));
+  });
 }
 
 TextValue IntegerText(std::int16_t value) {
@@ -121,7 +129,7 @@ TextValue IntegerText(std::int16_t value) {
   } while (magnitude != 0);
   std::string out(1, value < 0 ? '-' : ' ');
   while (n > 0) out.push_back(digits[--n]);
-  return TextValue(out);
+  return TextValue::Adopt(std::move(out));
 }
 
 TextValue JoinText(const TextValue& first, const TextValue& second) {
@@ -133,7 +141,7 @@ TextValue JoinText(const TextValue& first, const TextValue& second) {
     out.reserve(static_cast<std::size_t>(first.length() + second.length()));
     out.append(first.view());
     out.append(second.view());
-    return TextValue(out);
+    return TextValue::Adopt(std::move(out));
   });
 }
 

@@ -20,6 +20,9 @@ class TextValue {
   // A copy of the bytes; more than kMaxLength of them raise error 5, no
   // memory for them error 14.
   explicit TextValue(std::string_view bytes);
+  // Takes the bytes over without copying them; more than kMaxLength of them
+  // raise error 5.
+  static TextValue Adopt(std::string&& bytes);
   // Copies raise error 14 when no memory is left for the characters.
   TextValue(const TextValue& other);
   TextValue& operator=(const TextValue& other);
