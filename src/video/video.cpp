@@ -93,6 +93,16 @@ void Video::PutText(std::span<const std::uint8_t> text, const std::int16_t& attr
   const auto attr = static_cast<std::uint8_t>(attribute);
   const bool keep = attr == static_cast<std::uint8_t>(KeepAttr);
   const std::span<std::uint8_t> cells = memory();
+  if (state_.RetracePort == 0 && std::size_t{offset} + text.size() * 2 <= cells.size()) {
+    // Untimed and wholly inside the memory without wrapping: a plain copy.
+    std::uint8_t* cell = cells.data() + offset;
+    for (const std::uint8_t character : text) {
+      cell[0] = character;
+      if (!keep) cell[1] = attr;
+      cell += 2;
+    }
+    return;
+  }
   for (const std::uint8_t character : text) {
     const std::size_t at = offset;
     if (at + 1 < cells.size()) {
@@ -144,6 +154,13 @@ void Video::forEachBlockCell(std::int16_t top, std::int16_t left, std::int16_t b
   for (std::uint8_t row = 0; row < height; ++row) {
     // Each row starts one stride after the one before, 16-bit.
     std::uint16_t offset = static_cast<std::uint16_t>(start + row * stride);
+    if (state_.RetracePort == 0 && k + width <= bufferCells &&
+        std::size_t{offset} + std::size_t{width} * 2 <= cells.size()) {
+      // Untimed, the whole row in the buffer and in the memory: no checks.
+      for (std::uint8_t column = 0; column < width; ++column, ++k, offset += 2)
+        copy(cells, offset, k);
+      continue;
+    }
     for (std::uint8_t column = 0; column < width; ++column, ++k) {
       if (k == bufferCells) return;
       const std::size_t at = offset;
