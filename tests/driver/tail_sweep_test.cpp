@@ -38,9 +38,9 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-// Under the sanitizers, whose runs are many times slower, every seventh tail:
-// 7 is prime to 20, so each character still turns up in each place.
-constexpr std::size_t kStride = kSanitized ? 7 : 1;
+// Under the sanitizers, whose runs are some twenty times slower, every 37th
+// tail: 37 is prime to 20, so each character still turns up in each place.
+constexpr std::size_t kStride = kSanitized ? 37 : 1;
 
 // What the monitor saw of one run.
 class RunMonitor : public Monitor {
@@ -66,12 +66,17 @@ class SheetKeyboard : public Keyboard {
       const auto cells = pc_->shownCells();
       screen = std::hash<std::string_view>{}(
           std::string_view(reinterpret_cast<const char*>(cells.data()), cells.size()));
+      // The characters of row 3, which holds the first row of titles.
+      titles.clear();
+      for (int column = 0; column < pc_->columns(); ++column)
+        titles.push_back(static_cast<char>(pc_->character(2, column)));
     }
     return BiosKey{'x', 0x2D};
   }
   BiosKey take() override { return BiosKey{'x', 0x2D}; }
   void flush() override {}
   std::optional<std::uint64_t> screen;
+  std::string titles;
 
  private:
   const EmulatedPc* pc_ = nullptr;
@@ -83,6 +88,7 @@ struct TailRun {
   bool sheetSize = false;
   std::string startText;
   std::optional<std::uint64_t> screen;  // at the key wait
+  std::string titles;                   // row 3 at the key wait
 };
 
 TailRun RunTail(const std::string& tail) {
@@ -102,6 +108,7 @@ TailRun RunTail(const std::string& tail) {
   run.sheetSize = monitor.sheetSize;
   run.startText = std::move(monitor.startText);
   run.screen = keyboard.screen;
+  run.titles = std::move(keyboard.titles);
   return run;
 }
 
@@ -183,6 +190,12 @@ TEST(TailSweep, EveryFourCharacterTailEndsInASheetTheUsageLineOrAnEarlyStop) {
     const auto [known, fresh] = sheetOfYear.emplace(expected.year, *run.screen);
     if (fresh) {
       firstTailOfYear[expected.year] = tail;
+      // The January window's title names the year: a blank or the minus
+      // sign, then the digits.
+      const std::string title = std::string("January   ") + (expected.year < 0 ? "" : " ") +
+                                std::to_string(expected.year) + " ";
+      if (run.titles.find(title) == std::string::npos)
+        fail("the titles \"" + run.titles + "\" do not name year " + std::to_string(expected.year));
     } else if (known->second != *run.screen) {
       fail("the sheet of year " + std::to_string(expected.year) + " differs from that of \"" +
            firstTailOfYear[expected.year] + "\"");
