@@ -195,15 +195,15 @@ void TerminalKeyboard::readAvailable() {
 void TerminalKeyboard::readCurses() {
   // Alt+key comes as Esc followed at once by the key.
   bool escape = false;
+  if (session_.takeResize()) monitor_.resized();
   for (;;) {
     wint_t ch = 0;
     int kind = wget_wch(stdscr, &ch);
     if (kind == ERR) break;
     if (kind == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        monitor_.resized();
-        continue;
-      }
+      // The session notes each change of size, and the monitor tells ncurses
+      // of it: ncurses's own word of that change has nothing more to do.
+      if (ch == KEY_RESIZE) continue;
       std::optional<TerminalKey> key = CursesKey(static_cast<int>(ch));
       if (!key) continue;  // not a key of the PC keyboard (a mouse event, for one)
       if (escape) {
@@ -226,6 +226,7 @@ void TerminalKeyboard::readCurses() {
     keys_.push_back(BiosKeyFor(TerminalKey{TerminalKeyKind::Character, static_cast<char32_t>(ch)}));
   }
   if (escape) keys_.push_back(BiosKeyFor(TerminalKey{TerminalKeyKind::Character, 0x1B}));
+  monitor_.sendOutput();
 }
 
 void TerminalKeyboard::readBytes() {

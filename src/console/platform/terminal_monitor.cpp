@@ -2,11 +2,14 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,13 +20,25 @@
 namespace zuvuza {
 
 // The ncurses screen on the terminal, with a copy of the cells it shows.
+// ncurses writes to a memory file, not to the terminal: it flushes its output
+// at every cursor move, and a sheet would reach the terminal in a hundred
+// pieces. What it wrote is sent to the terminal in one write at the end of
+// each update.
 struct TerminalMonitor::Curses {
   SCREEN* screen = nullptr;
   FILE* out = nullptr;
   FILE* in = nullptr;
+  int outFd = -1;
+  std::string outBytes;  // reused for each update
   bool colours = false;
   bool sixteenColours = false;  // bright foregrounds as colours 8-15, else bold
-  bool active = false;          // the full screen is shown (not left by endwin)
+  // Every cell has a colour pair other than pair 0, and pair 0 is the
+  // terminal's own default colours, which no cell has: a fresh ncurses screen
+  // believes the terminal holds default blanks, so every cell differs from it
+  // and is drawn, and the first update needs no clear of its own.
+  bool noBlankPair = false;
+  bool fresh = false;   // the screen was just made: nothing drawn yet
+  bool active = false;  // the full screen is shown (not left by endwin)
   bool noticeShown = false;
   int cursorVisibility = -1;        // as last given to curs_set
   int cursorPlace = -2;             // row * columns + column of the cursor shown, -1 hidden
@@ -35,14 +50,21 @@ struct TerminalMonitor::Curses {
       if (!isendwin()) endwin();
       delscreen(screen);
     }
-    if (out != nullptr) std::fclose(out);
+    if (out != nullptr) {
+      std::fclose(out);
+    } else if (outFd >= 0) {
+      close(outFd);
+    }
     if (in != nullptr) std::fclose(in);
   }
 
-  // Pair 0 is light grey on black, as the console's own attribute 07h: the
-  // index is flipped in its low three bits so that 07h lands on it.
+  // With pairs to spare, each colour combination has a pair of its own from
+  // 1 on. Else pair 0 (white on black) stands for light grey on black, as the
+  // console's own attribute 07h: the index is flipped in its low three bits
+  // so that 07h lands on it.
   short pair(int foreground, int background) const {
-    return static_cast<short>((background * (sixteenColours ? 16 : 8) + foreground) ^ 7);
+    int index = background * (sixteenColours ? 16 : 8) + foreground;
+    return static_cast<short>(noBlankPair ? index + 1 : index ^ 7);
   }
 
   void setUpColours() {
@@ -51,6 +73,7 @@ struct TerminalMonitor::Curses {
     colours = sixteenColours || (COLORS >= 8 && COLOR_PAIRS >= 64);
     if (!colours) return;
     int foregrounds = sixteenColours ? 16 : 8;
+    noBlankPair = COLOR_PAIRS > 8 * foregrounds && use_default_colors() == OK;
     for (int background = 0; background < 8; ++background) {
       for (int foreground = 0; foreground < foregrounds; ++foreground) {
         short index = pair(foreground, background);
@@ -59,6 +82,29 @@ struct TerminalMonitor::Curses {
         }
       }
     }
+    // Blanks ncurses makes itself (an erase, a grown screen) are grey on black.
+    if (noBlankPair) wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(pair(7, 0))) | ' ');
+  }
+
+  // Sends what ncurses wrote since the last time to the terminal.
+  void send(const TerminalSession& session) {
+    if (outFd < 0) return;
+    std::fflush(out);
+    off_t length = lseek(outFd, 0, SEEK_CUR);
+    if (length <= 0) return;
+    outBytes.resize(static_cast<std::size_t>(length));
+    std::size_t got = 0;
+    while (got < outBytes.size()) {
+      ssize_t n =
+          pread(outFd, outBytes.data() + got, outBytes.size() - got, static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    session.write(std::string_view(outBytes.data(), got));
+    if (ftruncate(outFd, 0) != 0) {
+      // The bytes are sent; a file that cannot shrink is only overwritten.
+    }
+    lseek(outFd, 0, SEEK_SET);
   }
 
   void draw(int row, int column, std::uint8_t character, std::uint8_t attribute) {
@@ -100,6 +146,46 @@ void UseUtf8() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+
+// ncurses cannot ask a memory file for the terminal's size: it takes it from
+// LINES and COLUMNS, which are set for the while it starts and then put back.
+class SizeInEnvironment {
+ public:
+  explicit SizeInEnvironment(TerminalSize size) {
+    if (size.rows <= 0 || size.columns <= 0) return;
+    Set("LINES", size.rows, lines_);
+    Set("COLUMNS", size.columns, columns_);
+  }
+  ~SizeInEnvironment() {
+    PutBack("LINES", lines_);
+    PutBack("COLUMNS", columns_);
+  }
+  SizeInEnvironment(const SizeInEnvironment&) = delete;
+  SizeInEnvironment& operator=(const SizeInEnvironment&) = delete;
+
+ private:
+  struct Saved {
+    bool set = false;  // this object changed the variable
+    bool had = false;
+    std::string value;
+  };
+  static void Set(const char* name, int value, Saved& saved) {
+    const char* old = std::getenv(name);
+    saved.had = old != nullptr;
+    if (old != nullptr) saved.value = old;
+    saved.set = setenv(name, std::to_string(value).c_str(), 1) == 0;
+  }
+  static void PutBack(const char* name, const Saved& saved) {
+    if (!saved.set) return;
+    if (saved.had) {
+      setenv(name, saved.value.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  Saved lines_;
+  Saved columns_;
+};
 
 }  // namespace
 
@@ -152,19 +238,21 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
   if (!curses_) {
     UseUtf8();
     auto curses = std::make_unique<Curses>();
-    int outFd = dup(session_.fd());
+    curses->outFd = memfd_create("zuvuza-screen", MFD_CLOEXEC);
     int inFd = dup(session_.fd());
-    if (outFd >= 0) curses->out = fdopen(outFd, "w");
+    if (curses->outFd >= 0) curses->out = fdopen(curses->outFd, "w");
     if (inFd >= 0) curses->in = fdopen(inFd, "r");
     if (curses->out == nullptr || curses->in == nullptr) {
-      if (curses->out == nullptr && outFd >= 0) close(outFd);
       if (curses->in == nullptr && inFd >= 0) close(inFd);
       return;
     }
-    curses->screen = newterm(nullptr, curses->out, curses->in);
-    if (curses->screen == nullptr) {
-      curses->screen = newterm("xterm", curses->out, curses->in);
-      if (curses->screen == nullptr) return;  // no terminal description: nothing shown
+    {
+      SizeInEnvironment size(session_.size());
+      curses->screen = newterm(nullptr, curses->out, curses->in);
+      if (curses->screen == nullptr) {
+        curses->screen = newterm("xterm", curses->out, curses->in);
+        if (curses->screen == nullptr) return;  // no terminal description: nothing shown
+      }
     }
     set_term(curses->screen);
     raw();
@@ -176,6 +264,7 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
     nodelay(stdscr, TRUE);
     set_escdelay(25);
     curses->setUpColours();
+    curses->fresh = true;
     curses_ = std::move(curses);
   } else {
     set_term(curses_->screen);
@@ -186,22 +275,40 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
   curses_->cursorPlace = -2;
   curses_->shown.clear();
   Curses* curses = curses_.get();
-  session_.enterFullScreen([curses] {
+  TerminalSession& session = session_;
+  session_.enterFullScreen([curses, &session] {
     if (curses->active && !isendwin()) endwin();
     curses->active = false;
+    curses->send(session);
   });
 
   // The sheet needs the whole emulated screen: ask a smaller terminal to grow.
+  // ncurses cannot ask a memory file for the size: it is told.
   TerminalSize needed{pc.rows(), pc.columns()};
   TerminalSize now = session_.size();
   if (now.rows < needed.rows || now.columns < needed.columns) {
-    TerminalSize after = session_.requestSize(needed);
-    if (!(after == now) && after.rows > 0) resizeterm(after.rows, after.columns);
+    now = session_.requestSize(needed);
   }
+  if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
+    resizeterm(now.rows, now.columns);
+  }
+  // Nothing is drawn before the first present: a key poll that comes first
+  // must not show the blank screen.
+  untouchwin(stdscr);
+}
+
+void TerminalMonitor::sendOutput() {
+  // What the start of the full screen wrote goes with the first update.
+  if (curses_ && !curses_->fresh) curses_->send(session_);
 }
 
 void TerminalMonitor::resized() {
   if (!fullScreen()) return;
+  TerminalSize now = session_.size();
+  if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
+    resizeterm(now.rows, now.columns);
+  }
+  curses_->fresh = false;
   curses_->shown.clear();
   curses_->noticeShown = false;
   clearok(curscr, TRUE);
@@ -220,8 +327,10 @@ void TerminalMonitor::present(const EmulatedPc& pc) {
       ++outputs_;
       curses_->noticeShown = true;
       curses_->shown.clear();
+      curses_->fresh = false;
       wnoutrefresh(stdscr);
       doupdate();
+      curses_->send(session_);
     }
     return;
   }
@@ -275,13 +384,30 @@ void TerminalMonitor::drawCells(const EmulatedPc& pc) {
       shown[offset + 1] = attribute;
     }
   }
+  if (all) {
+    // A terminal larger than the screen shows blanks around it.
+    for (int row = 0; row < LINES; ++row) {
+      for (int column = row < rows ? columns : 0; column < COLS; ++column) {
+        curses_->draw(row, column, ' ', 0x07);
+      }
+    }
+  }
   curses_->cursorPlace = place;
   ++outputs_;
   if (visible) wmove(stdscr, cursor.row, cursor.column);
   leaveok(stdscr, visible ? FALSE : TRUE);
+  if (curses_->fresh && curses_->noBlankPair) {
+    // Every cell differs from what ncurses believes a fresh screen holds, so
+    // it draws every one: a clear before would only be written over.
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(stdscr, FALSE);
+  }
+  curses_->fresh = false;
   wnoutrefresh(stdscr);
   curses_->showCursor(visible ? 1 : 0);
   doupdate();
+  curses_->send(session_);
 }
 
 }  // namespace zuvuza

@@ -31,6 +31,9 @@ class TerminalMonitor : public Monitor {
   bool fullScreen() const;
   // The terminal has a new size: shows the screen, or the notice, anew.
   void resized();
+  // Sends to the terminal what the screen library wrote outside an update
+  // (while reading keys, for one).
+  void sendOutput();
   // Counts the presents that sent something to the terminal.
   unsigned long outputs() const { return outputs_; }
 

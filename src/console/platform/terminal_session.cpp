@@ -16,13 +16,15 @@ namespace zuvuza {
 namespace {
 
 // A signal handler cannot reach the session object, so what the emergency
-// restore needs is kept here, written by the session before each change.
+// restore needs is kept here, written by the session before each change, and
+// so is the note of a change of size.
 struct EmergencyRestore {
   volatile sig_atomic_t fd = -1;
   termios saved{};
   volatile sig_atomic_t fullScreen = 0;
   char sizeRequest[32] = {};
   volatile sig_atomic_t sizeRequestLength = 0;
+  volatile sig_atomic_t resized = 0;
 };
 EmergencyRestore emergency;
 
@@ -74,6 +76,10 @@ void FatalHandler(int signal) {
   FatalSignal(signal);
 }
 
+void ResizeHandler(int) {
+  emergency.resized = 1;
+}
+
 // A divide fault in the program's own code is handed to the emulated PC's
 // divide-fault vector, which ends the run with an error stop by throwing out
 // of this handler. That needs unwind tables that cover the faulting
@@ -118,6 +124,12 @@ TerminalSession::TerminalSession() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   install(SIGINT, ignore);
+  // A change of size is noted here and taken by the keyboard's next poll.
+  struct sigaction resize {};
+  resize.sa_handler = ResizeHandler;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  install(SIGWINCH, resize);
   record([previous] {
     for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
       sigaction(it->first, &it->second, nullptr);
@@ -168,6 +180,12 @@ TerminalSize TerminalSession::size() const {
   winsize ws{};
   if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
   return {ws.ws_row, ws.ws_col};
+}
+
+bool TerminalSession::takeResize() {
+  if (emergency.resized == 0) return false;
+  emergency.resized = 0;
+  return true;
 }
 
 TerminalSize TerminalSession::requestSize(TerminalSize wanted) {

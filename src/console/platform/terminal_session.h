@@ -35,6 +35,9 @@ class TerminalSession {
   void write(std::string_view bytes) const;
   // The size the terminal reports now.
   TerminalSize size() const;
+  // True once after each change of the terminal's size (SIGWINCH); a wait
+  // for input is cut short by the signal.
+  bool takeResize();
 
   // Asks the terminal to take a size (the xterm window-size request) and
   // waits briefly for it; gives the size it has afterwards. The size found
