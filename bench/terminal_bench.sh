@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures of the program on a terminal (tmux, 80 x 50):
-#  - the bytes it writes to the terminal for one year sheet (counted with
-#    strace), up to the key wait and in all;
+#  - the bytes and write calls that reach the terminal for one year sheet
+#    (counted with strace), up to the key wait and in all;
 #  - the processor time it uses during a 3-second key wait.
 #   bench/terminal_bench.sh [PROGRAM] [YEAR]
 set -euo pipefail
@@ -33,22 +33,25 @@ wait_banner() {
   t capture-pane -p
   exit 1
 }
-# Sum of the byte counts that write calls returned, standard error left out.
+# Sum of the byte counts that write calls to the terminal returned (strace -y
+# names each descriptor's file: /dev/tty or a pty); writes to other files,
+# the program's own memory file among them, are left out.
 written() {
-  awk '/write\(/ && !/write\(2,/ { n = $NF; if (n ~ /^[0-9]+$/) { sum += n; calls++ } }
+  awk '/^writev?\([0-9]+<\/dev\/(tty|pts\/[0-9]+)>,/ {
+         n = $NF; if (n ~ /^[0-9]+$/) { sum += n; calls++ } }
        END { printf "%d bytes in %d write calls\n", sum, calls }' "$1"
 }
 
 # 1. Bytes to the terminal.
 t new-session -d -x 80 -y 50 -e LANG=C.UTF-8 \
-  "strace -qq -o '$work/trace' -e trace=write,writev '$program' $year; sleep 600"
+  "strace -qq -y -o '$work/trace' -e trace=write,writev '$program' $year; sleep 600"
 wait_banner
 sleep 0.2  # let the trace catch up with the screen
 cp "$work/trace" "$work/trace-sheet"
 t send-keys x
 for _ in $(seq 1 200); do
   grep -q "exited" "$work/trace" 2>/dev/null && break
-  pgrep -f "strace -qq -o $work/trace" >/dev/null || break
+  pgrep -f "strace -qq -y -o $work/trace" >/dev/null || break
   sleep 0.025
 done
 echo "year sheet $year, 80 x 50, TERM as tmux sets it:"
