@@ -4,6 +4,7 @@
 #include "console/platform/terminal_session.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -219,6 +220,29 @@ TEST_F(OnPty, SizeAskedForIsGivenBackWhenTheFullScreenIsLeft) {
   ASSERT_NE(asked, std::string::npos);
   ASSERT_NE(back, std::string::npos) << "the size found at start was not asked back";
   EXPECT_LT(asked, back);
+}
+
+TEST_F(OnPty, ChangeOfSizeIsNotedOnce) {
+  Start([](int ready) {
+    TerminalSession session;
+    if (session.takeResize()) _exit(3);  // nothing changed yet
+    if (write(ready, "y", 1) != 1) _exit(4);
+    bool noted = false;
+    for (int i = 0; i < 500 && !noted; ++i) {
+      pollfd p{session.fd(), POLLIN, 0};
+      poll(&p, 1, 10);
+      noted = session.takeResize();
+    }
+    if (!noted) _exit(6);
+    if (session.takeResize()) _exit(7);
+    _exit(session.size() == TerminalSize{30, 100} ? 0 : 8);
+  });
+  winsize grown{30, 100, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &grown);
+  Drain();
+  int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -23,13 +23,14 @@ namespace zuvuza {
 // ncurses writes to a memory file, not to the terminal: it flushes its output
 // at every cursor move, and a sheet would reach the terminal in a hundred
 // pieces. What it wrote is sent to the terminal in one write at the end of
-// each update.
+// each update. Without a memory file ncurses writes to the terminal itself.
 struct TerminalMonitor::Curses {
   SCREEN* screen = nullptr;
   FILE* out = nullptr;
   FILE* in = nullptr;
   int outFd = -1;
-  std::string outBytes;  // reused for each update
+  bool buffered = false;  // out is the memory file
+  std::string outBytes;   // reused for each update
   bool colours = false;
   bool sixteenColours = false;  // bright foregrounds as colours 8-15, else bold
   // Every cell has a colour pair other than pair 0, and pair 0 is the
@@ -88,7 +89,7 @@ struct TerminalMonitor::Curses {
 
   // Sends what ncurses wrote since the last time to the terminal.
   void send(const TerminalSession& session) {
-    if (outFd < 0) return;
+    if (!buffered) return;
     std::fflush(out);
     off_t length = lseek(outFd, 0, SEEK_CUR);
     if (length <= 0) return;
@@ -239,6 +240,8 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
     UseUtf8();
     auto curses = std::make_unique<Curses>();
     curses->outFd = memfd_create("zuvuza-screen", MFD_CLOEXEC);
+    curses->buffered = curses->outFd >= 0;
+    if (!curses->buffered) curses->outFd = dup(session_.fd());
     int inFd = dup(session_.fd());
     if (curses->outFd >= 0) curses->out = fdopen(curses->outFd, "w");
     if (inFd >= 0) curses->in = fdopen(inFd, "r");
@@ -283,12 +286,14 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
   });
 
   // The sheet needs the whole emulated screen: ask a smaller terminal to grow.
-  // ncurses cannot ask a memory file for the size: it is told.
+  // ncurses cannot ask a memory file for the size: it is told. The size read
+  // here is the one shown, so a change of size noted before it (the request's
+  // among others) needs no second drawing.
   TerminalSize needed{pc.rows(), pc.columns()};
   TerminalSize now = session_.size();
-  if (now.rows < needed.rows || now.columns < needed.columns) {
-    now = session_.requestSize(needed);
-  }
+  if (now.rows < needed.rows || now.columns < needed.columns) session_.requestSize(needed);
+  session_.takeResize();
+  now = session_.size();
   if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
     resizeterm(now.rows, now.columns);
   }
