@@ -145,6 +145,11 @@ case "$case_name" in
       screen_has "80 x 50" || fail "the notice does not give both sizes"
     t resize-window -x 80 -y 50
     wait_for "the sheet after the resize" sheet_shown
+    # Shrunk again: the notice, with the new size; grown: the sheet again.
+    t resize-window -x 70 -y 30
+    wait_for "the notice after shrinking" screen_has "70 x 30"
+    t resize-window -x 80 -y 50
+    wait_for "the sheet after growing again" sheet_shown
     t send-keys x
     check_end 0
     # A key ends the program while the notice is shown.
