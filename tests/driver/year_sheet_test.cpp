@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "console/error.h"
 #include "console/text_value.h"
@@ -82,9 +82,16 @@ void TypedCommand(EmulatedPc& pc) {
 }
 
 // The error line names the failing call's place, which moves with the code.
-std::string MaskAddress(const std::string& image) {
-  static const std::regex address("at address [0-9A-F]{4}:[0-9A-F]{4}");
-  return std::regex_replace(image, address, "at address ####:####");
+std::string MaskAddress(std::string image) {
+  static constexpr std::string_view kLead = "at address ";
+  for (std::size_t at = image.find(kLead); at != std::string::npos;
+       at = image.find(kLead, at + 1)) {
+    const std::size_t digits = at + kLead.size();
+    if (image.size() >= digits + 9 && image[digits + 4] == ':') {
+      image.replace(digits, 9, "####:####");
+    }
+  }
+  return image;
 }
 
 struct RunCase {
