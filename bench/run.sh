@@ -82,13 +82,16 @@ wait_banner() {
   t capture-pane -p >&2
   exit 1
 }
-# Bytes that write calls returned, standard error left out.
+# Bytes that write calls to the terminal returned (strace -y names each
+# descriptor's file: /dev/tty or a pty); writes to other files, the memory
+# file that ncurses draws into among them, are left out.
 written() {
-  awk '/write\(/ && !/write\(2,/ { n = $NF; if (n ~ /^[0-9]+$/) { sum += n; calls++ } }
+  awk '/^(write|writev|pwrite64)\([0-9]+<\/dev\/(tty|pts\/[0-9]+)>,/ {
+         n = $NF; if (n ~ /^[0-9]+$/) { sum += n; calls++ } }
        END { printf "%d bytes in %d write calls\n", sum, calls }' "$1"
 }
 t new-session -d -x 80 -y 50 -e LANG=C.UTF-8 \
-  "strace -qq -o '$work/trace' -e trace=write,writev,pwrite64 '$program' 1993; sleep 600"
+  "strace -qq -y -o '$work/trace' -e trace=write,writev,pwrite64 '$program' 1993; sleep 600"
 wait_banner
 sleep 0.3  # the key wait has begun: nothing more is written until a key
 cp "$work/trace" "$work/trace-sheet"
@@ -101,6 +104,8 @@ echo "  start to key wait: $(written "$work/trace-sheet")"
 echo "  whole run:         $(written "$work/trace")"
 t kill-server >/dev/null 2>&1 || true
 
+# A server of its own for the second run: the first may still be closing.
+socket="$socket-idle"
 t new-session -d -x 80 -y 50 -e LANG=C.UTF-8 "echo \$\$ >'$work/pid'; exec '$program' 1993"
 wait_banner
 pid=$(cat "$work/pid")
