@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -37,22 +38,67 @@ void AppendTwoDigits(std::string& out, int value) {
 
 }  // namespace
 
+// The text operations' access to a text's room, so that each result is
+// written in place once.
+struct TextMaker {
+  static char* Room(TextValue& text, std::size_t length) { return text.makeRoom(length); }
+};
+
+char* TextValue::makeRoom(std::size_t length) {
+  if (length <= kInline) {
+    heap_.reset();
+    length_ = static_cast<std::int16_t>(length);
+    return inline_;
+  }
+  heap_.reset(static_cast<char*>(::operator new(length)));
+  length_ = static_cast<std::int16_t>(length);
+  return heap_.get();
+}
+
+void TextValue::copyFrom(const TextValue& other) {
+  if (!other.heap_) {
+    // A fixed-size copy of the whole room: cheaper than one of the length.
+    std::memcpy(inline_, other.inline_, kInline);
+    heap_.reset();
+    length_ = other.length_;
+    return;
+  }
+  WithStringSpace([&] {
+    const std::size_t n = static_cast<std::size_t>(other.length_);
+    std::memcpy(makeRoom(n), other.heap_.get(), n);
+  });
+}
+
 TextValue::TextValue(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(kMaxLength)) RaiseError(kIllegalFunctionCall);
-  WithStringSpace([&] { chars_.assign(bytes); });
+  WithStringSpace([&] {
+    char* room = makeRoom(bytes.size());
+    if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  });
 }
 
-TextValue TextValue::Adopt(std::string&& bytes) {
-  if (bytes.size() > static_cast<std::size_t>(kMaxLength)) RaiseError(kIllegalFunctionCall);
-  TextValue text;
-  text.chars_ = std::move(bytes);
-  return text;
+TextValue::TextValue(const TextValue& other) {
+  copyFrom(other);
 }
-
-TextValue::TextValue(const TextValue& other) : TextValue(other.view()) {}
 
 TextValue& TextValue::operator=(const TextValue& other) {
-  if (this != &other) WithStringSpace([&] { chars_ = other.chars_; });
+  if (this != &other) copyFrom(other);
+  return *this;
+}
+
+TextValue::TextValue(TextValue&& other) noexcept
+    : length_(other.length_), heap_(std::move(other.heap_)) {
+  std::memcpy(inline_, other.inline_, kInline);
+  other.length_ = 0;
+}
+
+TextValue& TextValue::operator=(TextValue&& other) noexcept {
+  if (this != &other) {
+    length_ = other.length_;
+    std::memcpy(inline_, other.inline_, kInline);
+    heap_ = std::move(other.heap_);
+    other.length_ = 0;
+  }
   return *this;
 }
 
@@ -68,7 +114,7 @@ TextValue CommandTail(Platform& platform) {
       if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
       out.push_back(static_cast<char>(c));
     }
-    return TextValue::Adopt(std::move(out));
+    return TextValue(out);
   });
 }
 
@@ -84,7 +130,7 @@ TextValue DateText(Platform& platform) {
     out.push_back('-');
     AppendTwoDigits(out, year / 100);
     AppendTwoDigits(out, year % 100);
-    return TextValue::Adopt(std::move(out));
+    return TextValue(out);
   });
 }
 
@@ -106,43 +152,51 @@ TextValue RightPart(const TextValue& text, std::int16_t count) {
 
 TextValue Blanks(std::int16_t count) {
   CheckCount(count);
-  return WithStringSpace(
-      [&] { return TextValue::Adopt(std::string(static_cast<std::size_t>(count), ' ')); });
+  TextValue text;
+  WithStringSpace([&] {
+    const auto n = static_cast<std::size_t>(count);
+    std::memset(TextMaker::Room(text, n), ' ', n);
+  });
+  return text;
 }
 
 TextValue RepeatFirst(std::int16_t count, const TextValue& text) {
   if (text.empty()) RaiseError(kIllegalFunctionCall);
   CheckCount(count);
-  return WithStringSpace([&] {
-    return TextValue::Adopt(std::string(static_cast<std::size_t>(count), text.view()[0]));
+  TextValue repeated;
+  WithStringSpace([&] {
+    const auto n = static_cast<std::size_t>(count);
+    std::memset(TextMaker::Room(repeated, n), text.view()[0], n);
   });
+  return repeated;
 }
 
 TextValue IntegerText(std::int16_t value) {
   // Widened first, so that -32768 has a magnitude.
   int magnitude = std::abs(static_cast<int>(value));
-  char digits[5];
-  int n = 0;
+  char digits[6];
+  int first = 6;
   do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  std::string out(1, value < 0 ? '-' : ' ');
-  while (n > 0) out.push_back(digits[--n]);
-  return TextValue::Adopt(std::move(out));
+  digits[--first] = value < 0 ? '-' : ' ';
+  return TextValue(std::string_view(digits + first, static_cast<std::size_t>(6 - first)));
 }
 
 TextValue JoinText(const TextValue& first, const TextValue& second) {
-  if (static_cast<int>(first.length()) + second.length() > TextValue::kMaxLength) {
+  const std::string_view a = first.view();
+  const std::string_view b = second.view();
+  if (a.size() + b.size() > static_cast<std::size_t>(TextValue::kMaxLength)) {
     RaiseError(kIllegalFunctionCall);
   }
-  return WithStringSpace([&] {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(first.length() + second.length()));
-    out.append(first.view());
-    out.append(second.view());
-    return TextValue::Adopt(std::move(out));
+  TextValue joined;
+  WithStringSpace([&] {
+    char* room = TextMaker::Room(joined, a.size() + b.size());
+    if (!a.empty()) std::memcpy(room, a.data(), a.size());
+    if (!b.empty()) std::memcpy(room + a.size(), b.data(), b.size());
   });
+  return joined;
 }
 
 void AssignText(TextValue& variable, const TextValue& text) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,27 +22,46 @@ class TextValue {
   // A copy of the bytes; more than kMaxLength of them raise error 5, no
   // memory for them error 14.
   explicit TextValue(std::string_view bytes);
-  // Takes the bytes over without copying them; more than kMaxLength of them
-  // raise error 5.
-  static TextValue Adopt(std::string&& bytes);
-  // Copies raise error 14 when no memory is left for the characters.
+  // Copies raise error 14 when no memory is left for the characters; a
+  // failed assignment leaves the text as it was.
   TextValue(const TextValue& other);
   TextValue& operator=(const TextValue& other);
-  TextValue(TextValue&&) noexcept = default;
-  TextValue& operator=(TextValue&&) noexcept = default;
+  TextValue(TextValue&& other) noexcept;
+  TextValue& operator=(TextValue&& other) noexcept;
+  ~TextValue() = default;
 
-  std::int16_t length() const { return static_cast<std::int16_t>(chars_.size()); }
-  bool empty() const { return chars_.empty(); }
-  std::string_view view() const { return chars_; }
+  std::int16_t length() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  std::string_view view() const { return {data(), static_cast<std::size_t>(length_)}; }
   std::span<const std::uint8_t> bytes() const {
-    return {reinterpret_cast<const std::uint8_t*>(chars_.data()), chars_.size()};
+    return {reinterpret_cast<const std::uint8_t*>(data()), static_cast<std::size_t>(length_)};
   }
-  std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(chars_[i]); }
+  std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(data()[i]); }
 
-  bool operator==(const TextValue&) const = default;
+  bool operator==(const TextValue& other) const { return view() == other.view(); }
 
  private:
-  std::string chars_;
+  friend struct TextMaker;  // the text operations build their results in place
+
+  // Texts of up to kInline bytes (every text of a month window) are held in
+  // the value itself; longer ones on the heap.
+  static constexpr std::size_t kInline = 30;
+
+  const char* data() const { return heap_ ? heap_.get() : inline_; }
+  void copyFrom(const TextValue& other);
+  // Room for `length` bytes, the old ones dropped. A failed allocation
+  // throws std::bad_alloc and leaves the text as it was.
+  char* makeRoom(std::size_t length);
+
+  // The heap room comes from ::operator new called as a function, which the
+  // compiler may not leave out, so that every failure to get memory is seen.
+  struct FreeRoom {
+    void operator()(char* room) const noexcept { ::operator delete(room); }
+  };
+
+  std::int16_t length_ = 0;
+  char inline_[kInline] = {};
+  std::unique_ptr<char[], FreeRoom> heap_;  // set exactly when length_ > kInline
 };
 
 // The command tail: leading spaces skipped, up to the first CR or NUL,
