@@ -31,7 +31,7 @@ struct ConsoleState {
   std::uint8_t rows = 25;
   std::uint8_t windowTop = 1;
   std::uint8_t windowBottom = 24;
-  std::uint8_t cursorRow = 1;  // 1-based
+  std::uint8_t cursorRow = 1;     // 1-based
   std::uint8_t cursorColumn = 1;  // columns + 1 while a wrap is pending
   bool cursorVisible = false;
   CursorShape normalShape;

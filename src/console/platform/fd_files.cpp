@@ -17,19 +17,21 @@ std::optional<std::uint8_t> FdStandardFiles::readInput() {
   }
 }
 
-void FdStandardFiles::write(int handle, std::span<const std::uint8_t> bytes) {
-  int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
+void WriteAll(int fd, const void* bytes, std::size_t length) {
+  const auto* data = static_cast<const std::uint8_t*>(bytes);
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
     data += n;
-    left -= static_cast<std::size_t>(n);
+    length -= static_cast<std::size_t>(n);
   }
+}
+
+void FdStandardFiles::write(int handle, std::span<const std::uint8_t> bytes) {
+  WriteAll(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 }  // namespace zuvuza

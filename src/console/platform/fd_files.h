@@ -2,11 +2,16 @@
 // standard files: file descriptor 0 read a byte at a time, 1 and 2 written.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "console/platform/devices.h"
 
 namespace zuvuza {
+
+// Writes all of the bytes to fd, again after an interruption or a partial
+// write; stops at an error. Uses write() alone, so signal handlers may call it.
+void WriteAll(int fd, const void* bytes, std::size_t length);
 
 class FdStandardFiles : public StandardFiles {
  public:

@@ -1,115 +1,41 @@
 #include "console/platform/key_table.h"
 
+#include <array>
+#include <string_view>
+
 #include "console/platform/cp437.h"
 
 namespace zuvuza {
 namespace {
 
-// Scan codes of the US layout's keys for the ASCII characters 20h-7Eh.
-constexpr std::uint8_t kPrintableScan[95] = {
-    // space ! " # $ % & ' ( ) * + , - . /
-    0x39,
-    0x02,
-    0x28,
-    0x04,
-    0x05,
-    0x06,
-    0x08,
-    0x28,
-    0x0A,
-    0x0B,
-    0x09,
-    0x0D,
-    0x33,
-    0x0C,
-    0x34,
-    0x35,
-    // 0-9
-    0x0B,
-    0x02,
-    0x03,
-    0x04,
-    0x05,
-    0x06,
-    0x07,
-    0x08,
-    0x09,
-    0x0A,
-    // : ; < = > ? @
-    0x27,
-    0x27,
-    0x33,
-    0x0D,
-    0x34,
-    0x35,
-    0x03,
-    // A-Z
-    0x1E,
-    0x30,
-    0x2E,
-    0x20,
-    0x12,
-    0x21,
-    0x22,
-    0x23,
-    0x17,
-    0x24,
-    0x25,
-    0x26,
-    0x32,
-    0x31,
-    0x18,
-    0x19,
-    0x10,
-    0x13,
-    0x1F,
-    0x14,
-    0x16,
-    0x2F,
-    0x11,
-    0x2D,
-    0x15,
-    0x2C,
-    // [ \ ] ^ _ `
-    0x1A,
-    0x2B,
-    0x1B,
-    0x07,
-    0x0C,
-    0x29,
-    // a-z
-    0x1E,
-    0x30,
-    0x2E,
-    0x20,
-    0x12,
-    0x21,
-    0x22,
-    0x23,
-    0x17,
-    0x24,
-    0x25,
-    0x26,
-    0x32,
-    0x31,
-    0x18,
-    0x19,
-    0x10,
-    0x13,
-    0x1F,
-    0x14,
-    0x16,
-    0x2F,
-    0x11,
-    0x2D,
-    0x15,
-    0x2C,
-    // { | } ~
-    0x1A,
-    0x2B,
-    0x1B,
-    0x29,
+// The keys of the US layout row by row: the scan code of a row's first key,
+// then what its keys type without and with Shift.
+struct KeyRow {
+  std::uint8_t firstScan;
+  std::string_view plain;
+  std::string_view shifted;
 };
+constexpr KeyRow kUsLayout[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {0x39, " ", " "},
+};
+
+// Scan codes of the keys for the ASCII characters 20h-7Eh.
+constexpr std::array<std::uint8_t, 95> PrintableScanCodes() {
+  std::array<std::uint8_t, 95> scan{};
+  for (const KeyRow& row : kUsLayout) {
+    for (std::size_t i = 0; i < row.plain.size(); ++i) {
+      const auto code = static_cast<std::uint8_t>(row.firstScan + i);
+      scan[static_cast<std::uint8_t>(row.plain[i]) - 0x20] = code;
+      scan[static_cast<std::uint8_t>(row.shifted[i]) - 0x20] = code;
+    }
+  }
+  return scan;
+}
+constexpr std::array<std::uint8_t, 95> kPrintableScan = PrintableScanCodes();
 
 // Scan codes of the control characters 00h-1Fh: Ctrl+@ (Ctrl+2), Ctrl+A to
 // Ctrl+Z (Backspace, Tab and Enter for 08h, 09h and 0Dh), Esc, Ctrl+\ ] ^ _.

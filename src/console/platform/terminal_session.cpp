@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "console/platform/fd_files.h"
+
 namespace zuvuza {
 namespace {
 
@@ -33,18 +35,6 @@ std::function<void()>* divideFault = nullptr;
 
 // Attributes off, cursor shown, keypad mode off, alternate screen left.
 constexpr char kLeaveFullScreen[] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l";
-
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 // Async-signal-safe: write() and tcsetattr() only.
 void RestoreInEmergency() {
