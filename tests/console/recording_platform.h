@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/platform/emulated_pc.h"
@@ -96,7 +97,7 @@ class RecordingPlatform : public Platform {
   DosDate currentDate() override { return pc_.currentDate(); }
 
  private:
-  void note(std::string call) { calls_.push_back(std::move(call)); }
+  void note(std::string_view call) { calls_.emplace_back(call); }
 
   EmulatedPc& pc_;
   std::vector<std::string> calls_;
