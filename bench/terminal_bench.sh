@@ -57,7 +57,13 @@ done
 echo "year sheet $year, 80 x 50, TERM as tmux sets it:"
 echo "  up to the key wait: $(written "$work/trace-sheet")"
 echo "  whole run:          $(written "$work/trace")"
-t kill-server >/dev/null 2>&1 || true
+# A server just killed may still hold its socket: the next part has its own.
+cleanup_server() {
+  t kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+cleanup_server
+socket="zuvuza-bench-wait-$$"
 
 # 2. Processor time while waiting for a key.
 t new-session -d -x 80 -y 50 -e LANG=C.UTF-8 \
