@@ -62,6 +62,8 @@ class Console {
   // Gives the display the shape the cursor's visibility asks for, unless it
   // was the last shape given.
   void GiveShape();
+  // Scrolls the text window up by `lines` in the clear attribute; 0 blanks it.
+  void ScrollWindow(std::uint8_t lines);
   void ClearLastRow();
   void MoveDisplayCursor();
   void NewLine();

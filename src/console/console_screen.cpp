@@ -52,9 +52,7 @@ void Console::DeferredSetUp() {
   if (state_.modeToSet) SetModeAndSize(*state_.modeToSet, state_.columns, state_.rows);
   platform_.selectPage(state_.visiblePage);
   if (state_.startedOnLastRow) {
-    platform_.scrollUp(1, state_.clearAttribute, static_cast<std::uint8_t>(state_.windowTop - 1), 0,
-                       static_cast<std::uint8_t>(state_.windowBottom - 1),
-                       static_cast<std::uint8_t>(state_.columns - 1));
+    ScrollWindow(1);
   }
   LoadStandardPalette();
 }
@@ -69,6 +67,12 @@ void Console::GiveShape() {
   if (state_.shapeGiven == wanted) return;
   platform_.setCursorShape(wanted.firstLine, wanted.lastLine);
   state_.shapeGiven = wanted;
+}
+
+void Console::ScrollWindow(std::uint8_t lines) {
+  platform_.scrollUp(lines, state_.clearAttribute, static_cast<std::uint8_t>(state_.windowTop - 1),
+                     0, static_cast<std::uint8_t>(state_.windowBottom - 1),
+                     static_cast<std::uint8_t>(state_.columns - 1));
 }
 
 void Console::ClearLastRow() {
@@ -98,9 +102,7 @@ void Console::SetTextSize(std::int16_t columns, std::int16_t rows) {
 }
 
 void Console::ClearWindowAndHome() {
-  platform_.scrollUp(0, state_.clearAttribute, static_cast<std::uint8_t>(state_.windowTop - 1), 0,
-                     static_cast<std::uint8_t>(state_.windowBottom - 1),
-                     static_cast<std::uint8_t>(state_.columns - 1));
+  ScrollWindow(0);
   ClearLastRow();
   state_.cursorRow = state_.windowTop;
   state_.cursorColumn = 1;
@@ -167,9 +169,7 @@ std::int16_t Console::CursorColumn(std::int16_t /*unused*/) const {
 // the window scrolls up instead.
 void Console::NewLine() {
   if (state_.cursorRow >= state_.windowBottom) {
-    platform_.scrollUp(1, state_.clearAttribute, static_cast<std::uint8_t>(state_.windowTop - 1), 0,
-                       static_cast<std::uint8_t>(state_.windowBottom - 1),
-                       static_cast<std::uint8_t>(state_.columns - 1));
+    ScrollWindow(1);
     state_.cursorRow = state_.windowBottom;
   } else {
     ++state_.cursorRow;
