@@ -266,18 +266,25 @@ std::array<std::uint8_t, 17> EmulatedPc::palette() const {
   return impl_->video.palette();
 }
 
+namespace {
+
+// Byte `part` (0 the character, 1 the attribute) of a cell of page 0; 0 for
+// a place off the screen.
+std::uint8_t CellByte(const EmulatedPc& pc, std::span<const std::uint8_t> page, int row, int column,
+                      int part) {
+  if (row < 0 || row >= pc.rows() || column < 0 || column >= pc.columns()) return 0;
+  std::size_t offset = (std::size_t(row) * pc.columns() + column) * 2 + part;
+  return offset < page.size() ? page[offset] : 0;
+}
+
+}  // namespace
+
 std::uint8_t EmulatedPc::character(int row, int column) const {
-  if (row < 0 || row >= rows() || column < 0 || column >= columns()) return 0;
-  auto cells = impl_->video.pageCells(0);
-  std::size_t offset = (std::size_t(row) * columns() + column) * 2;
-  return offset < cells.size() ? cells[offset] : 0;
+  return CellByte(*this, impl_->video.pageCells(0), row, column, 0);
 }
 
 std::uint8_t EmulatedPc::attribute(int row, int column) const {
-  if (row < 0 || row >= rows() || column < 0 || column >= columns()) return 0;
-  auto cells = impl_->video.pageCells(0);
-  std::size_t offset = (std::size_t(row) * columns() + column) * 2 + 1;
-  return offset < cells.size() ? cells[offset] : 0;
+  return CellByte(*this, impl_->video.pageCells(0), row, column, 1);
 }
 
 CursorInfo EmulatedPc::cursor() const {
