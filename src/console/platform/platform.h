@@ -3,6 +3,7 @@
 // typed parameters and results. Program code reaches the machine only here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,6 +66,12 @@ struct DosDate {
 // Video memory segments the program addresses.
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
 inline constexpr std::uint16_t kColourSegment = 0xB800;
+
+// The sixteen palette registers of the standard EGA/VGA colours and a black
+// border, as AX=1002h takes them; the display starts with them too.
+inline constexpr std::array<std::uint8_t, 17> kStandardPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                               0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
+                                                               0x3C, 0x3D, 0x3E, 0x3F, 0x00};
 
 // Interrupt vectors the console replaces for the run.
 inline constexpr std::uint8_t kDivideFaultVector = 0x00;

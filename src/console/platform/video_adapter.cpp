@@ -59,9 +59,6 @@ void FillCells(std::span<std::uint8_t> memory, std::uint8_t character, std::uint
   }
 }
 
-constexpr std::array<std::uint8_t, 17> kDefaultPalette{
-    0, 1, 2, 3, 4, 5, 0x14, 7, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0};
-
 }  // namespace
 
 VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor, const EmulatedPc& pc)
@@ -80,7 +77,7 @@ VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor, const Emula
   cursors_[page_] = {config_.cursorRow, config_.cursorColumn};
   firstLine_ = config_.cursorFirstLine;
   lastLine_ = config_.cursorLastLine;
-  palette_ = kDefaultPalette;
+  palette_ = kStandardPalette;
   if (textMode()) {
     FillCells(shown(), 0x20, 0x07);
   }
@@ -162,7 +159,7 @@ void VideoAdapter::moveCursor(int page, int row, int column) {
 }
 
 void VideoAdapter::resetPalette() {
-  palette_ = kDefaultPalette;
+  palette_ = kStandardPalette;
 }
 
 // AH=00h SET MODE: a monochrome display knows mode 7 alone. AL bit 7 keeps
