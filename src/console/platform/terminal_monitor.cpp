@@ -188,6 +188,13 @@ class SizeInEnvironment {
   Saved columns_;
 };
 
+// Tells ncurses the terminal's size when it differs from the one it knows.
+void FollowSize(TerminalSize now) {
+  if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
+    resizeterm(now.rows, now.columns);
+  }
+}
+
 }  // namespace
 
 TerminalMonitor::TerminalMonitor(TerminalSession& session, int columns, int rows, std::uint8_t mode)
@@ -293,10 +300,7 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
   TerminalSize now = session_.size();
   if (now.rows < needed.rows || now.columns < needed.columns) session_.requestSize(needed);
   session_.takeResize();
-  now = session_.size();
-  if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
-    resizeterm(now.rows, now.columns);
-  }
+  FollowSize(session_.size());
   // Nothing is drawn before the first present: a key poll that comes first
   // must not show the blank screen.
   untouchwin(stdscr);
@@ -309,10 +313,7 @@ void TerminalMonitor::sendOutput() {
 
 void TerminalMonitor::resized() {
   if (!fullScreen()) return;
-  TerminalSize now = session_.size();
-  if (now.rows > 0 && (now.rows != LINES || now.columns != COLS)) {
-    resizeterm(now.rows, now.columns);
-  }
+  FollowSize(session_.size());
   curses_->fresh = false;
   curses_->shown.clear();
   curses_->noticeShown = false;
