@@ -2,15 +2,14 @@
 # Runs the built program in tmux at a fixed size, types with send-keys and
 # reads the screen with capture-pane.
 #   terminal_test.sh PROGRAM CASE
-# Exit status 77 (skipped) when tmux is not installed.
 set -u
 
 program=$1
 case_name=$2
 
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipping the terminal tests"
-  exit 77
+  echo "tmux is not installed (Debian: tmux): the terminal tests cannot run"
+  exit 1
 fi
 
 work=$(mktemp -d)
