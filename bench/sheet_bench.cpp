@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "driver/driver.h"
 #include "driver/year_grid.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "video/video.h"
 
 namespace zuvuza {

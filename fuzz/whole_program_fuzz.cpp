@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/platform/emulated_pc.h"
-#include "console/platform/memory_files.h"
-#include "console/platform/scripted_keyboard.h"
+#include "pc/emulated_pc.h"
+#include "pc/memory_files.h"
+#include "pc/scripted_keyboard.h"
 #include "driver/driver.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "console/console_state.h"
 #include "console/error.h"
-#include "console/platform/platform.h"
+#include "platform/platform.h"
 #include "console/text_value.h"
 
 namespace zuvuza {

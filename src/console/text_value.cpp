@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zuvuza {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zuvuza {
 

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "video/video.h"
 
 namespace zuvuza {

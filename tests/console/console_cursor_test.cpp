@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
-#include "error_of.h"
+#include "pc/emulated_pc.h"
+#include "support/error_of.h"
 
 namespace zuvuza {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "console_screen_fixture.h"
 
 namespace zuvuza {

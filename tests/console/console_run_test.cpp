@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "console_screen_fixture.h"
 
 namespace zuvuza {

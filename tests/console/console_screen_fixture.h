@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza::testing {
 

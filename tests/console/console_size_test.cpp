@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
-#include "console/platform/memory_files.h"
-#include "console/platform/scripted_keyboard.h"
+#include "pc/emulated_pc.h"
+#include "pc/memory_files.h"
+#include "pc/scripted_keyboard.h"
 #include "console_screen_fixture.h"
-#include "recording_platform.h"
+#include "support/recording_platform.h"
 
 namespace zuvuza {
 namespace {

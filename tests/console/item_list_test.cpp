@@ -5,7 +5,7 @@
 
 #include "console/error.h"
 #include "console/text_value.h"
-#include "error_of.h"
+#include "support/error_of.h"
 
 namespace zuvuza {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "console/error.h"
 #include "console/text_value.h"
-#include "error_of.h"
-#include "tail_date_platform.h"
+#include "support/error_of.h"
+#include "support/tail_date_platform.h"
 
 namespace {
 

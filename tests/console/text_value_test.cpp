@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/error.h"
-#include "error_of.h"
-#include "tail_date_platform.h"
+#include "support/error_of.h"
+#include "support/tail_date_platform.h"
 
 namespace zuvuza {
 namespace {

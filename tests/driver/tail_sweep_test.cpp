@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "console/platform/emulated_pc.h"
-#include "console/platform/memory_files.h"
+#include "pc/emulated_pc.h"
+#include "pc/memory_files.h"
 #include "console/text_value.h"
 #include "driver/driver.h"
 

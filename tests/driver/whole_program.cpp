@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/platform/cp437.h"
+#include "terminal/cp437.h"
 #include "driver/driver.h"
 
 namespace zuvuza::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza::testing {
 

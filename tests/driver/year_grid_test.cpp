@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/platform/emulated_pc.h"
+#include "pc/emulated_pc.h"
 #include "console/text_value.h"
 
 namespace zuvuza {

@@ -1,7 +1,7 @@
 // The terminal session's signal handling and restore, each in a child
 // process: headless (a new session, so no controlling terminal), or on a
 // pseudo-terminal of its own.
-#include "console/platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "video/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "video/video.h"
 
 namespace zuvuza {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "video/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "video/video.h"
 
 namespace zuvuza {
