@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "pc/emulated_pc.h"
 #include "driver/driver.h"
 #include "driver/year_grid.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza {
 namespace {

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/driver.h"
 #include "pc/emulated_pc.h"
 #include "pc/memory_files.h"
 #include "pc/scripted_keyboard.h"
-#include "driver/driver.h"
 
 namespace {
 

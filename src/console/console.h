@@ -11,8 +11,8 @@
 
 #include "console/console_state.h"
 #include "console/error.h"
-#include "platform/platform.h"
 #include "console/text_value.h"
+#include "platform/platform.h"
 
 namespace zuvuza {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/devices.h"
 #include "pc/emulated_pc.h"
+#include "platform/devices.h"
 
 namespace zuvuza {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/emulated_pc.h"
 #include "terminal/cell_style.h"
 #include "terminal/cp437.h"
-#include "pc/emulated_pc.h"
 
 namespace zuvuza {
 

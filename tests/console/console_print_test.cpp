@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "pc/emulated_pc.h"
 #include "console_screen_fixture.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "pc/emulated_pc.h"
 #include "console_screen_fixture.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console_screen_fixture.h"
 #include "pc/emulated_pc.h"
 #include "pc/memory_files.h"
 #include "pc/scripted_keyboard.h"
-#include "console_screen_fixture.h"
 #include "support/recording_platform.h"
 
 namespace zuvuza {

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "pc/emulated_pc.h"
-#include "pc/memory_files.h"
 #include "console/text_value.h"
 #include "driver/driver.h"
+#include "pc/emulated_pc.h"
+#include "pc/memory_files.h"
 
 namespace zuvuza {
 namespace {

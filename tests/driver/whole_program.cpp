@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "terminal/cp437.h"
 #include "driver/driver.h"
+#include "terminal/cp437.h"
 
 namespace zuvuza::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "pc/emulated_pc.h"
 #include "console/text_value.h"
+#include "pc/emulated_pc.h"
 
 namespace zuvuza {
 namespace {
