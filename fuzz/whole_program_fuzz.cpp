@@ -50,9 +50,9 @@ int ModeColumns(std::uint8_t mode) {
 // Records every change of the display's mode or size.
 class ChangeMonitor : public zuvuza::Monitor {
  public:
-  void displayChanged(const zuvuza::EmulatedPc& pc) override {
+  void displayChanged(const zuvuza::ScreenView& screen) override {
     ++changes;
-    if (pc.columns() == 80 && pc.rows() == 50) sheetSize = true;
+    if (screen.columns == 80 && screen.rows == 50) sheetSize = true;
   }
   int changes = 0;
   bool sheetSize = false;

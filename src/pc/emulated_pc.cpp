@@ -10,8 +10,8 @@
 namespace zuvuza {
 
 struct EmulatedPc::Impl {
-  Impl(PcConfig pcConfig, const EmulatedPc& pc, Monitor* externalMonitor,
-       Keyboard* externalKeyboard, StandardFiles* externalFiles)
+  Impl(PcConfig pcConfig, Monitor* externalMonitor, Keyboard* externalKeyboard,
+       StandardFiles* externalFiles)
       : config(std::move(pcConfig)),
         ownMonitor(externalMonitor ? nullptr : std::make_unique<Monitor>()),
         ownKeyboard(externalKeyboard ? nullptr : std::make_unique<ScriptedKeyboard>(config.keys)),
@@ -19,7 +19,7 @@ struct EmulatedPc::Impl {
         monitor(externalMonitor ? *externalMonitor : *ownMonitor),
         keyboard(externalKeyboard ? *externalKeyboard : *ownKeyboard),
         files(externalFiles ? *externalFiles : *ownFiles),
-        video(config, monitor, pc),
+        video(config, monitor),
         ctrlCChecking(config.ctrlCChecking) {}
 
   // What the BIOS keyboard service reports: the plain service knows no grey
@@ -44,10 +44,10 @@ struct EmulatedPc::Impl {
 };
 
 EmulatedPc::EmulatedPc(PcConfig config)
-    : impl_(std::make_unique<Impl>(std::move(config), *this, nullptr, nullptr, nullptr)) {}
+    : impl_(std::make_unique<Impl>(std::move(config), nullptr, nullptr, nullptr)) {}
 
 EmulatedPc::EmulatedPc(PcConfig config, Monitor& monitor, Keyboard& keyboard, StandardFiles& files)
-    : impl_(std::make_unique<Impl>(std::move(config), *this, &monitor, &keyboard, &files)) {}
+    : impl_(std::make_unique<Impl>(std::move(config), &monitor, &keyboard, &files)) {}
 
 EmulatedPc::~EmulatedPc() = default;
 
@@ -292,8 +292,7 @@ CursorInfo EmulatedPc::cursor() const {
 }
 
 bool EmulatedPc::cursorShown() const {
-  CursorInfo info = cursor();
-  return (info.firstLine & 0x20) == 0 && (info.firstLine & 0x1F) < impl_->video.characterHeight();
+  return impl_->video.cursorShown();
 }
 
 bool EmulatedPc::interruptsEnabled() const {
@@ -306,7 +305,7 @@ void EmulatedPc::raiseInterrupt(std::uint8_t vector) {
 }
 
 void EmulatedPc::sync() {
-  impl_->monitor.present(*this);
+  impl_->monitor.present(impl_->video.screenView());
 }
 
 const std::string& EmulatedPc::capturedOutput() const {

@@ -61,8 +61,8 @@ void FillCells(std::span<std::uint8_t> memory, std::uint8_t character, std::uint
 
 }  // namespace
 
-VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor, const EmulatedPc& pc)
-    : config_(config), monitor_(monitor), pc_(pc) {
+VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor)
+    : config_(config), monitor_(monitor) {
   config_.display = UsableDisplay(config_.adapter, config_.display);
   mode_ = monochromeOnly() ? 7 : config_.startMode;
   columns_ = ModeColumns(mode_);
@@ -110,6 +110,23 @@ int VideoAdapter::modeScanLines() const {
 
 int VideoAdapter::characterHeight() const {
   return std::max(1, scanLines_ / std::max<int>(1, rows_));
+}
+
+bool VideoAdapter::cursorShown() const {
+  CursorInfo info = cursorPosition(page_);
+  return (info.firstLine & 0x20) == 0 && (info.firstLine & 0x1F) < characterHeight();
+}
+
+ScreenView VideoAdapter::screenView() const {
+  ScreenView view;
+  view.mode = mode_;
+  view.rows = rows_;
+  view.columns = columns_;
+  view.startScreen = startScreen_;
+  view.cells = pageCells(page_);
+  view.cursor = cursorPosition(page_);
+  view.cursorShown = cursorShown();
+  return view;
 }
 
 std::size_t VideoAdapter::pageSize() const {
@@ -179,7 +196,7 @@ void VideoAdapter::setMode(std::uint8_t mode) {
   }
   if (paletteLoading_) resetPalette();
   startScreen_ = false;
-  monitor_.displayChanged(pc_);
+  monitor_.displayChanged(screenView());
 }
 
 // AH=01h SET CURSOR SHAPE
@@ -213,7 +230,7 @@ CursorInfo VideoAdapter::cursorPosition(std::uint8_t page) const {
 void VideoAdapter::selectPage(std::uint8_t page) {
   if (page >= kPages || page == page_) return;
   page_ = page;
-  monitor_.displayChanged(pc_);
+  monitor_.displayChanged(screenView());
 }
 
 // AH=06h SCROLL UP the window of the active page; 0 lines, or as many as
@@ -290,7 +307,7 @@ void VideoAdapter::loadFont8x8() {
   if (!textMode()) return;
   int maxRows = static_cast<int>(kSegmentBytes / (columns_ * 2u));
   rows_ = static_cast<std::uint8_t>(std::min(scanLines_ / 8, maxRows));
-  monitor_.displayChanged(pc_);
+  monitor_.displayChanged(screenView());
 }
 
 // AX=1130h FONT INFORMATION: DL rows - 1 (EGA, VGA, MCGA).

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "pc/emulated_pc.h"
+#include "pc/pc_config.h"
 #include "platform/devices.h"
 
 namespace zuvuza {
@@ -19,8 +19,8 @@ class VideoAdapter {
   static constexpr std::size_t kSegmentBytes = 32 * 1024;
   static constexpr int kPages = 8;
 
-  // `pc` is the machine the monitor is told about.
-  VideoAdapter(const PcConfig& config, Monitor& monitor, const EmulatedPc& pc);
+  // The monitor is told of every change of the display, with a view of it.
+  VideoAdapter(const PcConfig& config, Monitor& monitor);
 
   // ---- INT 10h ----
   void setMode(std::uint8_t mode);                                                   // AH=00h
@@ -67,6 +67,11 @@ class VideoAdapter {
   const std::array<std::uint8_t, 17>& palette() const { return palette_; }
   // Scan lines of one character row.
   int characterHeight() const;
+  // The shown page as a monitor sees it.
+  ScreenView screenView() const;
+  // Whether the cursor shape of the active page shows it: CH bit 5 clear
+  // and its first line not beyond the last line of a character.
+  bool cursorShown() const;
 
  private:
   bool textMode() const;
@@ -84,7 +89,6 @@ class VideoAdapter {
 
   PcConfig config_;
   Monitor& monitor_;
-  const EmulatedPc& pc_;
   std::array<std::uint8_t, kSegmentBytes> mono_{};
   std::array<std::uint8_t, kSegmentBytes> colour_{};
   std::uint8_t mode_ = 3;

@@ -4,6 +4,7 @@
 // the user's terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,7 +13,33 @@
 
 namespace zuvuza {
 
-class EmulatedPc;
+// What a monitor sees of the screen: the shown page of the displayed
+// segment, its size and mode, the cursor. A view for the length of one call
+// to the monitor; it is not kept.
+struct ScreenView {
+  std::uint8_t mode = 3;
+  int rows = 25;
+  int columns = 80;
+  // True until the first mode set: the screen is still the one found at start.
+  bool startScreen = true;
+  // rows x columns cells, character then attribute (fewer where the page runs
+  // past the memory).
+  std::span<const std::uint8_t> cells;
+  CursorInfo cursor;         // of the shown page
+  bool cursorShown = false;  // its shape shows it on the screen
+
+  // Character and attribute of the cell at a 0-based row and column; 0 off
+  // the screen or past the cells.
+  std::uint8_t character(int row, int column) const { return cellByte(row, column, 0); }
+  std::uint8_t attribute(int row, int column) const { return cellByte(row, column, 1); }
+
+ private:
+  std::uint8_t cellByte(int row, int column, int part) const {
+    if (row < 0 || row >= rows || column < 0 || column >= columns) return 0;
+    std::size_t offset = (std::size_t(row) * columns + column) * 2 + part;
+    return offset < cells.size() ? cells[offset] : 0;
+  }
+};
 
 // Shows the emulated screen. EmulatedPc tells it what changed; a monitor
 // presents only at sync points, never once per write.
@@ -20,14 +47,14 @@ class Monitor {
  public:
   virtual ~Monitor() = default;
   // The display's mode, size or shown page changed (AH=00h, AX=1112h, AH=05h).
-  virtual void displayChanged(const EmulatedPc& /*pc*/) {}
+  virtual void displayChanged(const ScreenView& /*screen*/) {}
   // Console output while the screen still shows what was found at start (no
   // mode set yet): the characters written, and "\r\n" for each move of the
   // cursor to a later row or scroll of the screen.
   virtual void startScreenText(std::span<const std::uint8_t> /*text*/) {}
   // A sync point (before a key wait sleeps, before the process ends): show
   // what the screen holds now.
-  virtual void present(const EmulatedPc& /*pc*/) {}
+  virtual void present(const ScreenView& /*screen*/) {}
 };
 
 // Types keys into the BIOS keyboard buffer.

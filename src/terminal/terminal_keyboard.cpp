@@ -160,6 +160,7 @@ std::optional<BiosKey> TerminalKeyboard::peek() {
     waitForInput(IdlePacer::kSleepMilliseconds);
     readAvailable();
   }
+  resized_ = false;  // an empty poll shows the screen next, a key ends the wait
   if (keys_.empty()) return std::nullopt;
   pacer_.reset();
   return keys_.front();
@@ -175,6 +176,8 @@ BiosKey TerminalKeyboard::take() {
       pacer_.reset();
       return key;
     }
+    if (resized_ && sync_) sync_();  // the screen anew, at the new size
+    resized_ = false;
     waitForInput(-1);
   }
 }
@@ -195,7 +198,10 @@ void TerminalKeyboard::readAvailable() {
 void TerminalKeyboard::readCurses() {
   // Alt+key comes as Esc followed at once by the key.
   bool escape = false;
-  if (session_.takeResize()) monitor_.resized();
+  if (session_.takeResize()) {
+    monitor_.resized();
+    resized_ = true;
+  }
   for (;;) {
     wint_t ch = 0;
     int kind = wget_wch(stdscr, &ch);

@@ -57,6 +57,7 @@ class TerminalKeyboard : public Keyboard {
   std::deque<BiosKey> keys_;
   std::string pendingUtf8_;  // the start of a character not yet complete
   bool ended_ = false;       // the terminal has hung up
+  bool resized_ = false;     // the terminal's size changed since the screen was shown
   IdlePacer pacer_;
   unsigned long outputsSeen_ = 0;  // the monitor's output count at the last poll
 };

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/emulated_pc.h"
 #include "terminal/cell_style.h"
 #include "terminal/cp437.h"
 
@@ -227,22 +226,21 @@ void TerminalMonitor::flushStartText() {
   startText_.clear();
 }
 
-void TerminalMonitor::displayChanged(const EmulatedPc& pc) {
-  pc_ = &pc;
+void TerminalMonitor::displayChanged(const ScreenView& screen) {
   flushStartText();
-  if (pc.showsStartScreen()) return;
+  if (screen.startScreen) return;
   bool startGeometry =
-      pc.columns() == startColumns_ && pc.rows() == startRows_ && pc.mode() == startMode_;
+      screen.columns == startColumns_ && screen.rows == startRows_ && screen.mode == startMode_;
   if (startGeometry) {
     // The mode found at start is back: so is the terminal's own screen.
     session_.leaveFullScreen();
     return;
   }
-  if (!fullScreen()) enterFullScreen(pc);
+  if (!fullScreen()) enterFullScreen(screen);
   if (curses_) curses_->shown.clear();
 }
 
-void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
+void TerminalMonitor::enterFullScreen(const ScreenView& screen) {
   if (!curses_) {
     UseUtf8();
     auto curses = std::make_unique<Curses>();
@@ -296,7 +294,7 @@ void TerminalMonitor::enterFullScreen(const EmulatedPc& pc) {
   // ncurses cannot ask a memory file for the size: it is told. The size read
   // here is the one shown, so a change of size noted before it (the request's
   // among others) needs no second drawing.
-  TerminalSize needed{pc.rows(), pc.columns()};
+  TerminalSize needed{screen.rows, screen.columns};
   TerminalSize now = session_.size();
   if (now.rows < needed.rows || now.columns < needed.columns) session_.requestSize(needed);
   session_.takeResize();
@@ -318,15 +316,13 @@ void TerminalMonitor::resized() {
   curses_->shown.clear();
   curses_->noticeShown = false;
   clearok(curscr, TRUE);
-  if (pc_ != nullptr) present(*pc_);
 }
 
-void TerminalMonitor::present(const EmulatedPc& pc) {
-  pc_ = &pc;
+void TerminalMonitor::present(const ScreenView& screen) {
   flushStartText();
   if (!fullScreen()) return;
-  int rows = pc.rows();
-  int columns = pc.columns();
+  int rows = screen.rows;
+  int columns = screen.columns;
   if (LINES < rows || COLS < columns) {
     if (!curses_->noticeShown) {
       drawNotice(LINES, COLS, rows, columns);
@@ -345,7 +341,7 @@ void TerminalMonitor::present(const EmulatedPc& pc) {
     curses_->noticeShown = false;
     curses_->shown.clear();
   }
-  drawCells(pc);
+  drawCells(screen);
 }
 
 void TerminalMonitor::drawNotice(int rows, int columns, int neededRows, int neededColumns) {
@@ -364,13 +360,13 @@ void TerminalMonitor::drawNotice(int rows, int columns, int neededRows, int need
   }
 }
 
-void TerminalMonitor::drawCells(const EmulatedPc& pc) {
-  std::span<const std::uint8_t> cells = pc.shownCells();
-  int rows = pc.rows();
-  int columns = pc.columns();
+void TerminalMonitor::drawCells(const ScreenView& screen) {
+  std::span<const std::uint8_t> cells = screen.cells;
+  int rows = screen.rows;
+  int columns = screen.columns;
   std::vector<std::uint8_t>& shown = curses_->shown;
-  CursorInfo cursor = pc.cursor();
-  bool visible = pc.cursorShown() && cursor.row < rows && cursor.column < columns;
+  CursorInfo cursor = screen.cursor;
+  bool visible = screen.cursorShown && cursor.row < rows && cursor.column < columns;
   int place = visible ? cursor.row * columns + cursor.column : -1;
   bool all = shown.size() != cells.size();
   if (!all && place == curses_->cursorPlace &&

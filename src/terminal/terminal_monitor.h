@@ -23,13 +23,14 @@ class TerminalMonitor : public Monitor {
   TerminalMonitor(const TerminalMonitor&) = delete;
   TerminalMonitor& operator=(const TerminalMonitor&) = delete;
 
-  void displayChanged(const EmulatedPc& pc) override;
+  void displayChanged(const ScreenView& screen) override;
   void startScreenText(std::span<const std::uint8_t> text) override;
-  void present(const EmulatedPc& pc) override;
+  void present(const ScreenView& screen) override;
 
   // The full screen is shown (keys then come through its key decoder).
   bool fullScreen() const;
-  // The terminal has a new size: shows the screen, or the notice, anew.
+  // The terminal has a new size: the next present shows the screen, or the
+  // notice, anew.
   void resized();
   // Sends to the terminal what the screen library wrote outside an update
   // (while reading keys, for one).
@@ -40,9 +41,9 @@ class TerminalMonitor : public Monitor {
  private:
   struct Curses;
   void flushStartText();
-  void enterFullScreen(const EmulatedPc& pc);
+  void enterFullScreen(const ScreenView& screen);
   void drawNotice(int rows, int columns, int neededRows, int neededColumns);
-  void drawCells(const EmulatedPc& pc);
+  void drawCells(const ScreenView& screen);
 
   TerminalSession& session_;
   int startColumns_;
@@ -50,7 +51,6 @@ class TerminalMonitor : public Monitor {
   std::uint8_t startMode_;
   std::string startText_;  // start-screen output not yet written
   std::unique_ptr<Curses> curses_;
-  const EmulatedPc* pc_ = nullptr;  // the PC last seen, for a resize
   unsigned long outputs_ = 0;
 };
 

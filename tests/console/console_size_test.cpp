@@ -208,9 +208,15 @@ TEST(EndProgram, ErrorStopOnTheFiftyRowScreen) {
   // The line and the prompt are on the 50-row screen while the key is
   // awaited; then the display goes back to 25 blank rows.
   struct Snapshot : Monitor {
-    void present(const EmulatedPc& pc) override {
-      rows = pc.rows();
-      for (int row = 1; row <= pc.rows(); ++row) text.push_back(RowTrimmed(pc, row));
+    void present(const ScreenView& screen) override {
+      rows = screen.rows;
+      for (int row = 0; row < screen.rows; ++row) {
+        std::string line;
+        for (int column = 0; column < screen.columns; ++column)
+          line += static_cast<char>(screen.character(row, column));
+        line.erase(line.find_last_not_of(' ') + 1);
+        text.push_back(line);
+      }
     }
     int rows = 0;
     std::vector<std::string> text;

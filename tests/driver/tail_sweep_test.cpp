@@ -45,9 +45,9 @@ constexpr std::size_t kStride = kSanitized ? 37 : 1;
 // What the monitor saw of one run.
 class RunMonitor : public Monitor {
  public:
-  void displayChanged(const EmulatedPc& pc) override {
+  void displayChanged(const ScreenView& screen) override {
     ++changes;
-    if (pc.columns() == 80 && pc.rows() == 50) sheetSize = true;
+    if (screen.columns == 80 && screen.rows == 50) sheetSize = true;
   }
   void startScreenText(std::span<const std::uint8_t> text) override {
     startText.append(text.begin(), text.end());

@@ -350,11 +350,11 @@ TEST(EmulatedPcKeyboard, EndlessPollingOfAnEmptyScriptFails) {
 
 class RecordingMonitor : public Monitor {
  public:
-  void displayChanged(const EmulatedPc&) override { ++changes; }
+  void displayChanged(const ScreenView&) override { ++changes; }
   void startScreenText(std::span<const std::uint8_t> text) override {
     this->text.append(text.begin(), text.end());
   }
-  void present(const EmulatedPc&) override { ++presents; }
+  void present(const ScreenView&) override { ++presents; }
   std::string text;
   int changes = 0;
   int presents = 0;
