@@ -13,7 +13,7 @@ namespace {
 
 class Sheet {
  public:
-  Sheet() : pc(PcConfig{}), video(pc) {
+  Sheet() : pc(PcConfig{}), video(pc, pc) {
     pc.setMode(3);
     pc.loadFont8x8();
     video.DetectDisplay();

@@ -102,9 +102,9 @@ TextValue& TextValue::operator=(TextValue&& other) noexcept {
   return *this;
 }
 
-TextValue CommandTail(Platform& platform) {
+TextValue CommandTail(DosTailAndDate& dos) {
   return WithStringSpace([&] {
-    const std::vector<std::uint8_t> tail = platform.commandTail();
+    const std::vector<std::uint8_t> tail = dos.commandTail();
     const std::size_t end = std::min(tail.size(), kTailCapacity);
     std::size_t i = 0;
     while (i < end && tail[i] == ' ') ++i;
@@ -118,8 +118,8 @@ TextValue CommandTail(Platform& platform) {
   });
 }
 
-TextValue DateText(Platform& platform) {
-  const DosDate date = platform.currentDate();
+TextValue DateText(DosTailAndDate& dos) {
+  const DosDate date = dos.currentDate();
   // Floor modulo keeps the year at four digits whatever its sign.
   const int year = ((date.year % 10000) + 10000) % 10000;
   return WithStringSpace([&] {

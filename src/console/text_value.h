@@ -12,7 +12,7 @@
 
 namespace zuvuza {
 
-class Platform;
+class DosTailAndDate;
 
 class TextValue {
  public:
@@ -67,11 +67,11 @@ class TextValue {
 // The command tail: leading spaces skipped, up to the first CR or NUL,
 // letters a to z in upper case, trailing blanks kept. Only the 127 bytes the
 // program segment prefix holds (offsets 81h to FFh) are looked at.
-TextValue CommandTail(Platform& platform);
+TextValue CommandTail(DosTailAndDate& dos);
 // Today's date as MM-DD-CCYY, asked for anew at each call. Always ten
 // characters: a year outside 0 to 9999 is taken modulo 10000 (so -1 reads
 // as 9999), a month or day above 99 modulo 100.
-TextValue DateText(Platform& platform);
+TextValue DateText(DosTailAndDate& dos);
 std::int16_t TextLength(const TextValue& text);
 TextValue LeftPart(const TextValue& text, std::int16_t count);
 TextValue RightPart(const TextValue& text, std::int16_t count);

@@ -30,7 +30,8 @@ constexpr std::int16_t kGreen = 2;
 void YearGrid(Console& console, std::int16_t& year) {
   // The run's direct video output, item list and month windows: the grid is
   // drawn once per run.
-  Video video(console.platform());
+  Platform& platform = console.platform();
+  Video video(platform, platform);
   ItemList items;
   MonthWindows windows(console, video, items);
 

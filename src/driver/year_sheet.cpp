@@ -16,11 +16,11 @@ std::int16_t YearOfText(const TextValue& yearText) {
 }
 
 void YearSheet(Console& console) {
-  Platform& platform = console.platform();
+  DosTailAndDate& dos = console.platform();
 
   TextValue yearText;
-  AssignText(yearText, CommandTail(platform));
-  if (TextLength(yearText) == 0) AssignText(yearText, RightPart(DateText(platform), 4));
+  AssignText(yearText, CommandTail(dos));
+  if (TextLength(yearText) == 0) AssignText(yearText, RightPart(DateText(dos), 4));
   if (TextLength(yearText) != 4) {
     console.PrintText(TextValue(kUsageLine), true);
     console.EndProgram();
@@ -30,7 +30,7 @@ void YearSheet(Console& console) {
   console.SetTextSize(80, 50);
   console.ClearScreen();
   console.PlaceCursor(1, 35);
-  console.PrintText(DateText(platform), false);
+  console.PrintText(DateText(dos), false);
 
   YearGrid(console, year);
 

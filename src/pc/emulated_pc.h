@@ -31,7 +31,7 @@ class EmulatedPc : public Platform {
   EmulatedPc(const EmulatedPc&) = delete;
   EmulatedPc& operator=(const EmulatedPc&) = delete;
 
-  // ---- Platform ----
+  // ---- VideoBios ----
   void setMode(std::uint8_t mode) override;
   void setCursorShape(std::uint8_t firstLine, std::uint8_t lastLine) override;
   void setCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column) override;
@@ -50,19 +50,21 @@ class EmulatedPc : public Platform {
   void setPaletteLoading(std::uint8_t al) override;
   DisplayCombination displayCombination() override;
   Functionality functionality() override;
-  bool herculesPresent() override;
+  // ---- DisplayHardware ----
   std::uint8_t crtcPortLow() override;
-  std::uint16_t equipmentList() override;
-  std::uint8_t keyboardStatus() override;
-  std::uint8_t machineModel() override;
   std::span<std::uint8_t> videoMemory(std::uint16_t segment) override;
   std::uint8_t readPort(std::uint16_t port) override;
   void disableInterrupts() override;
   void enableInterrupts() override;
-  InterruptHandler interruptVector(std::uint8_t vector) override;
-  void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override;
+  // ---- MachineFacts ----
+  std::uint16_t equipmentList() override;
+  std::uint8_t keyboardStatus() override;
+  std::uint8_t machineModel() override;
+  bool herculesPresent() override;
+  // ---- KeyboardBios ----
   std::optional<BiosKey> keyWaiting(bool enhanced) override;
   BiosKey readKey(bool enhanced) override;
+  // ---- DosConsole ----
   bool isConsole(int handle) override;
   std::optional<std::uint8_t> readStandardInput() override;
   void writeHandle(int handle, std::span<const std::uint8_t> bytes) override;
@@ -71,6 +73,9 @@ class EmulatedPc : public Platform {
   std::uint8_t flushAndReadKey() override;
   bool ctrlCChecking() override;
   void setCtrlCChecking(bool on) override;
+  InterruptHandler interruptVector(std::uint8_t vector) override;
+  void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override;
+  // ---- DosTailAndDate ----
   std::vector<std::uint8_t> commandTail() override;
   DosDate currentDate() override;
 

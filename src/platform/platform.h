@@ -1,6 +1,8 @@
-// The seam between the program and the PC it runs on: one method per BIOS or
-// DOS service that the program uses, with the registers' values as plain
-// typed parameters and results. Program code reaches the machine only here.
+// The seam between the program and the PC it runs on: a few small faces, one
+// per family of services, each with one method per BIOS or DOS service that
+// the program uses and the registers' values as plain typed parameters and
+// results. Program code reaches the machine only here, and a routine takes
+// just the faces it needs; Platform is all of them together.
 #pragma once
 
 #include <array>
@@ -82,11 +84,11 @@ inline constexpr std::uint8_t kCriticalErrorVector = 0x24;
 // An interrupt handler; an empty function stands for the system's default.
 using InterruptHandler = std::function<void()>;
 
-class Platform {
+// ---- Video BIOS, INT 10h ----
+class VideoBios {
  public:
-  virtual ~Platform() = default;
+  virtual ~VideoBios() = default;
 
-  // ---- Video BIOS, INT 10h ----
   virtual void setMode(std::uint8_t mode) = 0;  // AH=00h SET MODE
   virtual void setCursorShape(std::uint8_t firstLine, std::uint8_t lastLine) = 0;  // AH=01h
   virtual void setCursorPosition(std::uint8_t page, std::uint8_t row,
@@ -110,32 +112,51 @@ class Platform {
   virtual void setPaletteLoading(std::uint8_t al) = 0;  // AH=12h BL=31h: 1 off, 0 on
   virtual DisplayCombination displayCombination() = 0;  // AX=1A00h
   virtual Functionality functionality() = 0;            // AH=1Bh BX=0
-  virtual bool herculesPresent() = 0;                   // the Hercules check (port 3BAh ID bits)
+};
 
-  // ---- BIOS data area and ROM ----
-  virtual std::uint8_t crtcPortLow() = 0;     // byte 0040:0063
-  virtual std::uint16_t equipmentList() = 0;  // INT 11h, word 0040:0010
-  virtual std::uint8_t keyboardStatus() = 0;  // byte 0040:0096 (bit 4: 101/102 keys)
-  virtual std::uint8_t machineModel() = 0;    // byte FFFF:000E
+// ---- Display hardware: what the direct video routines touch themselves ----
+class DisplayHardware {
+ public:
+  virtual ~DisplayHardware() = default;
 
-  // ---- Video memory, ports, interrupts ----
+  virtual std::uint8_t crtcPortLow() = 0;  // byte 0040:0063, low byte of the CRTC port
   // The bytes of a video segment (B000h or B800h) as modelled; an empty span
   // for any other segment. Nothing outside the span exists.
   virtual std::span<std::uint8_t> videoMemory(std::uint16_t segment) = 0;
-  virtual std::uint8_t readPort(std::uint16_t port) = 0;              // IN AL, DX
-  virtual void disableInterrupts() = 0;                               // CLI
-  virtual void enableInterrupts() = 0;                                // STI
-  virtual InterruptHandler interruptVector(std::uint8_t vector) = 0;  // INT 21h AH=35h
-  virtual void setInterruptVector(std::uint8_t vector,
-                                  InterruptHandler handler) = 0;  // INT 21h AH=25h
+  virtual std::uint8_t readPort(std::uint16_t port) = 0;  // IN AL, DX
+  virtual void disableInterrupts() = 0;                   // CLI
+  virtual void enableInterrupts() = 0;                    // STI
+};
 
-  // ---- Keyboard BIOS, INT 16h ----
+// ---- Machine facts: the BIOS data area, the ROM, the Hercules check ----
+class MachineFacts {
+ public:
+  virtual ~MachineFacts() = default;
+
+  virtual std::uint16_t equipmentList() = 0;  // INT 11h, word 0040:0010
+  virtual std::uint8_t keyboardStatus() = 0;  // byte 0040:0096 (bit 4: 101/102 keys)
+  virtual std::uint8_t machineModel() = 0;    // byte FFFF:000E
+  virtual bool herculesPresent() = 0;         // the Hercules check (port 3BAh ID bits)
+};
+
+// ---- Keyboard BIOS, INT 16h ----
+class KeyboardBios {
+ public:
+  virtual ~KeyboardBios() = default;
+
   // AH=01h (11h enhanced) KEY WAITING: the next key, left in the buffer.
   virtual std::optional<BiosKey> keyWaiting(bool enhanced) = 0;
   // AH=00h (10h enhanced) READ KEY: takes the next key, waiting for one.
   virtual BiosKey readKey(bool enhanced) = 0;
+};
 
-  // ---- DOS, INT 21h ----
+// ---- DOS, INT 21h, the console's services ----
+// The standard handles, console output and the key wait, Ctrl+C checking and
+// the interrupt vectors.
+class DosConsole {
+ public:
+  virtual ~DosConsole() = default;
+
   virtual bool isConsole(int handle) = 0;  // AX=4400h IOCTL device information
   // AH=3Fh READ one byte from handle 0; nothing at the end of input.
   virtual std::optional<std::uint8_t> readStandardInput() = 0;
@@ -145,9 +166,28 @@ class Platform {
   virtual std::uint8_t flushAndReadKey() = 0;  // AX=0C07h: flush, then wait, no echo
   virtual bool ctrlCChecking() = 0;            // AX=3300h
   virtual void setCtrlCChecking(bool on) = 0;  // AX=3301h
+  virtual InterruptHandler interruptVector(std::uint8_t vector) = 0;  // AH=35h GET VECTOR
+  virtual void setInterruptVector(std::uint8_t vector,
+                                  InterruptHandler handler) = 0;  // AH=25h SET VECTOR
+};
+
+// ---- DOS, INT 21h, the text operations' services ----
+// What the program is given to read: its command tail and today's date.
+class DosTailAndDate {
+ public:
+  virtual ~DosTailAndDate() = default;
+
   // The command tail at PSP:0081h, up to and including its carriage return.
   virtual std::vector<std::uint8_t> commandTail() = 0;
   virtual DosDate currentDate() = 0;  // AH=2Ah GET DATE
 };
+
+// The whole machine, every face at once: what a run is given.
+class Platform : public VideoBios,
+                 public DisplayHardware,
+                 public MachineFacts,
+                 public KeyboardBios,
+                 public DosConsole,
+                 public DosTailAndDate {};
 
 }  // namespace zuvuza

@@ -26,25 +26,25 @@ std::uint16_t CellOffset(std::uint8_t row, std::uint8_t stride, std::uint16_t co
 
 }  // namespace
 
-Video::Video(Platform& platform) : platform_(platform) {}
+Video::Video(VideoBios& bios, DisplayHardware& hardware) : bios_(bios), hardware_(hardware) {}
 
 void Video::DetectDisplay() {
   if (state_.DisplayKind != 0) return;
   state_.VideoSegment = kColourSegment;
-  const bool mono = platform_.crtcPortLow() == kMonoCrtc;
+  const bool mono = hardware_.crtcPortLow() == kMonoCrtc;
   if (mono) {
     state_.VideoSegment = kMonoSegment;
     // Some monochrome adapters move bit 7 of their status port; with a steady
     // bit the BIOS requests decide.
-    const std::uint8_t first = platform_.readPort(kMonoStatusPort) & 0x80;
+    const std::uint8_t first = hardware_.readPort(kMonoStatusPort) & 0x80;
     for (int i = 0; i < kMonoProbeReads; ++i) {
-      if ((platform_.readPort(kMonoStatusPort) & 0x80) != first) {
+      if ((hardware_.readPort(kMonoStatusPort) & 0x80) != first) {
         state_.DisplayKind = 2;
         return;
       }
     }
   }
-  const DisplayCombination combination = platform_.displayCombination();
+  const DisplayCombination combination = bios_.displayCombination();
   if (combination.al == kCombinationAnswered) {
     if (combination.activeCode == kAnalogMono) {
       state_.DisplayKind = mono ? 6 : 11;
@@ -55,7 +55,7 @@ void Video::DetectDisplay() {
       return;
     }
   }
-  const EgaInformation ega = platform_.egaInformation();
+  const EgaInformation ega = bios_.egaInformation();
   if (ega.bl != kEgaNotAnswered) {
     const bool switchesBothSet = (ega.cl & 0x06) == 0x06;
     if (!switchesBothSet) {
@@ -72,7 +72,7 @@ void Video::DetectDisplay() {
     return;
   }
   // The second request counts as unanswered only when AL is left at 0.
-  const DisplayCombination second = platform_.displayCombination();
+  const DisplayCombination second = bios_.displayCombination();
   if (second.al == 0) {
     state_.RetracePort = kColourStatusPort;
     state_.DisplayKind = 3;
@@ -84,8 +84,8 @@ void Video::DetectDisplay() {
 
 void Video::PutText(std::span<const std::uint8_t> text, const std::int16_t& attribute) {
   if (state_.VideoSegment == 0) DetectDisplay();
-  const VideoStateInfo info = platform_.videoState();
-  const CursorInfo cursor = platform_.cursorPosition(info.activePage);
+  const VideoStateInfo info = bios_.videoState();
+  const CursorInfo cursor = bios_.cursorPosition(info.activePage);
   // Page 0 whatever page is active: addressing starts at offset 0.
   std::uint16_t offset =
       CellOffset(cursor.row, RowStride(info), static_cast<std::uint16_t>(cursor.column * 2));
@@ -144,7 +144,7 @@ template <typename Copy>
 void Video::forEachBlockCell(std::int16_t top, std::int16_t left, std::int16_t bottom,
                              std::int16_t right, std::size_t bufferCells, Copy copy) {
   if (state_.VideoSegment == 0) DetectDisplay();
-  const std::uint8_t stride = RowStride(platform_.videoState());
+  const std::uint8_t stride = RowStride(bios_.videoState());
   const std::uint16_t start = CellOffset(static_cast<std::uint8_t>(top - 1), stride,
                                          static_cast<std::uint16_t>((left - 1) * 2));
   const auto height = static_cast<std::uint8_t>(bottom - top + 1);
@@ -180,17 +180,17 @@ void Video::timedAccess(Access access) {
     access();
     return;
   }
-  while ((platform_.readPort(port) & 0x01) != 0) {
+  while ((hardware_.readPort(port) & 0x01) != 0) {
   }
-  platform_.disableInterrupts();
-  while ((platform_.readPort(port) & 0x01) == 0) {
+  hardware_.disableInterrupts();
+  while ((hardware_.readPort(port) & 0x01) == 0) {
   }
   access();
-  platform_.enableInterrupts();
+  hardware_.enableInterrupts();
 }
 
 std::span<std::uint8_t> Video::memory() {
-  return platform_.videoMemory(state_.VideoSegment);
+  return hardware_.videoMemory(state_.VideoSegment);
 }
 
 }  // namespace zuvuza

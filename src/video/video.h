@@ -25,7 +25,9 @@ inline constexpr std::int16_t KeepAttr = -1;
 
 class Video {
  public:
-  explicit Video(Platform& platform);
+  // The video BIOS answers the queries (video state, cursor, display
+  // combination, EGA information); the rest is the hardware itself.
+  Video(VideoBios& bios, DisplayHardware& hardware);
 
   // Fills the state once; once a kind is known it asks and reads nothing.
   void DetectDisplay();
@@ -60,7 +62,8 @@ class Video {
   void timedAccess(Access access);
   std::span<std::uint8_t> memory();
 
-  Platform& platform_;
+  VideoBios& bios_;
+  DisplayHardware& hardware_;
   VideoState state_;
 };
 

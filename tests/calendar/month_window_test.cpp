@@ -90,7 +90,7 @@ Expected Model(const std::string& name, int year, int firstColumn, int days, int
 class MonthWindowTest : public ::testing::Test {
  protected:
   MonthWindowTest()
-      : console(pc), video(pc), windows(console, video, items, [this](std::size_t cells) {
+      : console(pc), video(pc, pc), windows(console, video, items, [this](std::size_t cells) {
           ++allocations;
           EXPECT_EQ(cells, kCellBufferCells);
           return outOfMemory ? CellBuffer() : NewCellBuffer(cells);

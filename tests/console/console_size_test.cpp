@@ -14,10 +14,9 @@ using testing::RowBlank07;
 using testing::RowTrimmed;
 
 TEST(SetTextSize, EightyByFiftyOnAVga) {
-  EmulatedPc pc{PcConfig{}};
-  testing::RecordingPlatform recorder(pc);
-  int status = runProgram(recorder, [&](Console& console) {
-    recorder.calls().clear();
+  testing::RecordingPlatform pc{PcConfig{}};
+  int status = runProgram(pc, [&](Console& console) {
+    pc.calls().clear();
     console.SetTextSize(80, 50);
     EXPECT_EQ(pc.rows(), 50);
     EXPECT_EQ(pc.columns(), 80);
@@ -34,15 +33,15 @@ TEST(SetTextSize, EightyByFiftyOnAVga) {
 
   // The deferred set-up, then the mode set in the VGA's order.
   std::vector<std::string> modeCalls;
-  for (const std::string& call : recorder.calls()) {
+  for (const std::string& call : pc.calls()) {
     if (call.starts_with("setPaletteLoading") || call.starts_with("selectScanLines") ||
         call.starts_with("setMode") || call.starts_with("loadFont8x8") ||
         call.starts_with("setCursorShape"))
       modeCalls.push_back(call);
   }
-  ASSERT_GE(recorder.calls().size(), 2u);
-  EXPECT_EQ(recorder.calls()[0], "selectPage 0");
-  EXPECT_EQ(recorder.calls()[1], "setPalette");
+  ASSERT_GE(pc.calls().size(), 2u);
+  EXPECT_EQ(pc.calls()[0], "selectPage 0");
+  EXPECT_EQ(pc.calls()[1], "setPalette");
   ASSERT_GE(modeCalls.size(), 6u);
   modeCalls.resize(6);  // what follows belongs to the end of the run
   EXPECT_EQ(modeCalls, (std::vector<std::string>{"setPaletteLoading 1", "selectScanLines 2",

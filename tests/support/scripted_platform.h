@@ -1,7 +1,7 @@
-// A platform that answers the video requests from a script and records every
-// request, port read and interrupt change, so tests can see the calls
-// themselves. Any service the video routines have no business calling fails
-// the test.
+// The video BIOS and the display hardware, answering the video requests from
+// a script and recording every request, port read and interrupt change, so
+// tests can see the calls themselves. A video BIOS service the video routines
+// have no business calling fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ struct Script {
   std::size_t memoryBytes = 0x8000;
 };
 
-class ScriptedPlatform : public Platform {
+class ScriptedPlatform : public VideoBios, public DisplayHardware {
  public:
   explicit ScriptedPlatform(Script script = {})
       : script_(std::move(script)),
@@ -115,7 +115,7 @@ class ScriptedPlatform : public Platform {
     interruptsEnabled_ = true;
   }
 
-  // ---- Services the video routines must leave alone ----
+  // ---- Video BIOS services the video routines must leave alone ----
   void setMode(std::uint8_t) override { unexpected("setMode"); }
   void setCursorShape(std::uint8_t, std::uint8_t) override { unexpected("setCursorShape"); }
   void setCursorPosition(std::uint8_t, std::uint8_t, std::uint8_t) override {
@@ -139,65 +139,6 @@ class ScriptedPlatform : public Platform {
   void setPaletteLoading(std::uint8_t) override { unexpected("setPaletteLoading"); }
   Functionality functionality() override {
     unexpected("functionality");
-    return {};
-  }
-  bool herculesPresent() override {
-    unexpected("herculesPresent");
-    return false;
-  }
-  std::uint16_t equipmentList() override {
-    unexpected("equipmentList");
-    return 0;
-  }
-  std::uint8_t keyboardStatus() override {
-    unexpected("keyboardStatus");
-    return 0;
-  }
-  std::uint8_t machineModel() override {
-    unexpected("machineModel");
-    return 0;
-  }
-  InterruptHandler interruptVector(std::uint8_t) override {
-    unexpected("interruptVector");
-    return {};
-  }
-  void setInterruptVector(std::uint8_t, InterruptHandler) override {
-    unexpected("setInterruptVector");
-  }
-  std::optional<BiosKey> keyWaiting(bool) override {
-    unexpected("keyWaiting");
-    return {};
-  }
-  BiosKey readKey(bool) override {
-    unexpected("readKey");
-    return {};
-  }
-  bool isConsole(int) override {
-    unexpected("isConsole");
-    return true;
-  }
-  std::optional<std::uint8_t> readStandardInput() override {
-    unexpected("readStandardInput");
-    return {};
-  }
-  void writeHandle(int, std::span<const std::uint8_t>) override { unexpected("writeHandle"); }
-  void directConsoleOutput(std::uint8_t) override { unexpected("directConsoleOutput"); }
-  void flushKeyboard() override { unexpected("flushKeyboard"); }
-  std::uint8_t flushAndReadKey() override {
-    unexpected("flushAndReadKey");
-    return 0;
-  }
-  bool ctrlCChecking() override {
-    unexpected("ctrlCChecking");
-    return true;
-  }
-  void setCtrlCChecking(bool) override { unexpected("setCtrlCChecking"); }
-  std::vector<std::uint8_t> commandTail() override {
-    unexpected("commandTail");
-    return {};
-  }
-  DosDate currentDate() override {
-    unexpected("currentDate");
     return {};
   }
 

@@ -173,7 +173,7 @@ TEST_P(DetectDisplayTest, FillsStateFromAnswers) {
   script.ega = c.ega;
   script.secondCombination = c.second;
   ScriptedPlatform pc(script);
-  Video video(pc);
+  Video video(pc, pc);
 
   video.DetectDisplay();
 
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DetectDisplayTest, ::testing::ValuesIn(kCases
 
 TEST(DetectDisplay, NothingIsAskedBeforeTheFirstOutputCall) {
   ScriptedPlatform pc;
-  Video video(pc);
+  Video video(pc, pc);
   EXPECT_TRUE(pc.events().empty());
   EXPECT_EQ(video.state(), VideoState{});
 }
@@ -219,7 +219,7 @@ TEST(DetectDisplay, OutputRoutinesDetectFirstAndOnce) {
     Script script;
     script.firstCombination = Answer(8);
     ScriptedPlatform pc(script);
-    Video video(pc);
+    Video video(pc, pc);
 
     routine(video);
     ASSERT_GE(pc.events().size(), 3u);

@@ -68,7 +68,7 @@ std::vector<Event> CellEvents(const std::vector<Event>& events) {
 
 class RetraceTest : public ::testing::Test {
  protected:
-  RetraceTest() : pc(TimedScript()), video(pc) {
+  RetraceTest() : pc(TimedScript()), video(pc, pc) {
     video.DetectDisplay();
     EXPECT_EQ(video.state(), (VideoState{0xB800, 0x3DA, 3}));
     pc.events().clear();
@@ -113,7 +113,7 @@ TEST(UntimedAccess, NoPortReadsAndNoInterruptChanges) {
   Script script;
   script.firstCombination = {0x1A, 8, 0};
   ScriptedPlatform pc(script);
-  Video video(pc);
+  Video video(pc, pc);
   video.DetectDisplay();
   pc.events().clear();
 
@@ -136,7 +136,7 @@ TEST(Addressing, StrideHeldInEightBits) {
   script.video.columns = 132;  // stride 264 held in 8 bits: 8
   script.cursors[0] = {2, 1};
   ScriptedPlatform pc(script);
-  Video video(pc);
+  Video video(pc, pc);
   const std::array<std::uint8_t, 1> text{'x'};
   const std::int16_t attribute = 0x0117;
   video.PutText(text, attribute);
@@ -150,7 +150,7 @@ TEST(Addressing, OffsetsWrapAtSixtyFourKilobytes) {
   script.video.columns = 127;      // stride 254
   script.cursors[0] = {255, 126};  // 255 x 254 + 252 = 65022
   ScriptedPlatform pc(script);
-  Video video(pc);
+  Video video(pc, pc);
   std::vector<std::uint8_t> text(258, 'a');
   text[256] = 'y';  // at 65022 + 512 = 65534, the last cell of the segment
   text[257] = 'z';  // the offset wraps to 0

@@ -20,7 +20,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // that no test value is already in place and every store shows.
 class ScreenTest : public ::testing::Test {
  protected:
-  ScreenTest() : pc(PcConfig{}), video(pc) {
+  ScreenTest() : pc(PcConfig{}), video(pc, pc) {
     pc.setMode(3);
     pc.loadFont8x8();
     const auto cells = memory();
@@ -254,7 +254,7 @@ TEST(ScreenTiming, CgaWaitsForEachRetraceAndEnds) {
   config.adapter = Adapter::Cga;
   config.display = Display::Colour200;
   EmulatedPc pc(config);
-  Video video(pc);
+  Video video(pc, pc);
   pc.setCursorPosition(0, 0, 0);
   const std::int16_t attribute = 0x1E;
   video.PutText(Bytes("cga"), attribute);
