@@ -26,21 +26,25 @@
 namespace {
 
 using zuvuza::Adapter;
-using zuvuza::Display;
+using zuvuza::MonitorKind;
 
 struct StartDisplay {
   Adapter adapter;
-  Display display;
+  MonitorKind monitorKind;
   std::uint8_t mode;
   std::uint8_t rows;
 };
 
 // Text modes each adapter can be found in; only the VGA can show 80 x 50.
 constexpr StartDisplay kStarts[8] = {
-    {Adapter::Vga, Display::AnalogColour, 3, 25}, {Adapter::Vga, Display::AnalogColour, 3, 50},
-    {Adapter::Vga, Display::AnalogColour, 3, 43}, {Adapter::Vga, Display::AnalogColour, 1, 25},
-    {Adapter::Vga, Display::AnalogColour, 2, 25}, {Adapter::Ega, Display::Colour350, 3, 25},
-    {Adapter::Cga, Display::Colour200, 3, 25},    {Adapter::Mda, Display::Monochrome, 7, 25},
+    {Adapter::Vga, MonitorKind::AnalogColour, 3, 25},
+    {Adapter::Vga, MonitorKind::AnalogColour, 3, 50},
+    {Adapter::Vga, MonitorKind::AnalogColour, 3, 43},
+    {Adapter::Vga, MonitorKind::AnalogColour, 1, 25},
+    {Adapter::Vga, MonitorKind::AnalogColour, 2, 25},
+    {Adapter::Ega, MonitorKind::Colour350, 3, 25},
+    {Adapter::Cga, MonitorKind::Colour200, 3, 25},
+    {Adapter::Mda, MonitorKind::Monochrome, 7, 25},
 };
 
 int ModeColumns(std::uint8_t mode) {
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zuvuza::PcConfig config;
   config.adapter = start.adapter;
-  config.display = start.display;
+  config.monitorKind = start.monitorKind;
   config.startMode = start.mode;
   config.startRows = start.rows;
   config.cursorRow = static_cast<std::uint8_t>(((setup >> 5) * start.rows) / 7 % start.rows);

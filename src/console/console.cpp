@@ -103,8 +103,11 @@ Console::Console(Platform& platform) : platform_(platform) {
 void Console::DetectDisplayClass() {
   Functionality functionality = platform_.functionality();
   if (functionality.al == 0x1B && functionality.activeDisplayCode >= 6) {
-    state_.displayClass = functionality.supportsMode12h ? DisplayClass::Vga : DisplayClass::Mcga;
-    state_.monitor = MonitorKind::Analog;
+    state_.adapter = functionality.supportsMode12h ? Adapter::Vga : Adapter::Mcga;
+    // Display codes 07h and 0Bh are the analog monochrome displays.
+    const std::uint8_t code = functionality.activeDisplayCode;
+    state_.monitorKind =
+        code == 0x07 || code == 0x0B ? MonitorKind::AnalogMono : MonitorKind::AnalogColour;
     return;
   }
   std::uint8_t equipmentVideo = (platform_.equipmentList() >> 4) & 3;
@@ -113,40 +116,40 @@ void Console::DetectDisplayClass() {
     bool mono = ega.bh != 0;
     bool consistent = equipmentVideo == 0 || (equipmentVideo == 3) == mono;
     if (consistent) {
-      state_.displayClass = DisplayClass::Ega;
+      state_.adapter = Adapter::Ega;
       // The switch settings: 3 and 9 an enhanced colour display in its
       // 350-line mode, 4, 5, 10 and 11 a monochrome display as the EGA's own.
       std::uint8_t switches = ega.cl & 0x0F;
       if (mono || switches == 4 || switches == 5 || switches == 10 || switches == 11)
-        state_.monitor = MonitorKind::Monochrome;
+        state_.monitorKind = MonitorKind::Monochrome;
       else if (switches == 3 || switches == 9)
-        state_.monitor = MonitorKind::Colour350;
+        state_.monitorKind = MonitorKind::Colour350;
       else
-        state_.monitor = MonitorKind::Colour200;
+        state_.monitorKind = MonitorKind::Colour200;
       return;
     }
   }
   if (equipmentVideo == 3) {
-    state_.displayClass = platform_.herculesPresent() ? DisplayClass::Hercules : DisplayClass::Mda;
-    state_.monitor = MonitorKind::Monochrome;
+    state_.adapter = platform_.herculesPresent() ? Adapter::Hercules : Adapter::Mda;
+    state_.monitorKind = MonitorKind::Monochrome;
   } else {
-    state_.displayClass = DisplayClass::Cga;
-    state_.monitor = MonitorKind::Colour200;
+    state_.adapter = Adapter::Cga;
+    state_.monitorKind = MonitorKind::Colour200;
   }
 }
 
 bool Console::Monochrome() const {
-  return state_.monitor == MonitorKind::Monochrome || state_.startUp.mode == 7;
+  return state_.monitorKind == MonitorKind::Monochrome || state_.startUp.mode == 7;
 }
 
 bool Console::SizeAllowed(int columns, int rows) const {
   if (columns != 80 && !(columns == 40 && !Monochrome())) return false;
   if (rows == 25) return true;
-  switch (state_.displayClass) {
-    case DisplayClass::Vga:
+  switch (state_.adapter) {
+    case Adapter::Vga:
       return rows == 43 || rows == 50;
-    case DisplayClass::Ega:
-      return rows == 43 && state_.monitor != MonitorKind::Colour200;
+    case Adapter::Ega:
+      return rows == 43 && state_.monitorKind != MonitorKind::Colour200;
     default:
       return false;
   }

@@ -15,7 +15,7 @@ bool InByte(std::int16_t value) {
 // ---- Modes and the deferred set-up ----
 
 void Console::SetModeAndSize(std::uint8_t mode, std::uint8_t columns, std::uint8_t rows) {
-  bool vga = state_.displayClass == DisplayClass::Vga;
+  bool vga = state_.adapter == Adapter::Vga;
   bool text = mode <= 3 || mode == 7;
   if (vga) {
     platform_.setPaletteLoading(1);  // the mode set keeps the colours
@@ -54,7 +54,7 @@ void Console::DeferredSetUp() {
 }
 
 void Console::LoadStandardPalette() {
-  if (state_.displayClass == DisplayClass::Ega || state_.displayClass == DisplayClass::Vga)
+  if (state_.adapter == Adapter::Ega || state_.adapter == Adapter::Vga)
     platform_.setPalette(kStandardPalette);
 }
 

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace zuvuza {
+#include "platform/display.h"
 
-enum class DisplayClass { Mda, Cga, Ega, Vga, Mcga, Hercules };
-enum class MonitorKind { Monochrome, Colour200, Colour350, Analog };
+namespace zuvuza {
 
 struct CursorShape {
   std::uint8_t firstLine = 7;
@@ -40,8 +39,9 @@ struct ConsoleState {
   std::uint8_t clearAttribute = 0x07;
   std::uint8_t activePage = 0;
   std::uint8_t visiblePage = 0;
-  DisplayClass displayClass = DisplayClass::Vga;
-  MonitorKind monitor = MonitorKind::Analog;
+  // The display class: the adapter and the kind of monitor it drives.
+  Adapter adapter = Adapter::Vga;
+  MonitorKind monitorKind = MonitorKind::AnalogColour;
   StartUpRecord startUp;
   std::optional<std::uint8_t> modeToSet;  // set at the first screen operation
   bool screenUsed = false;

@@ -1,4 +1,4 @@
-// The emulated PC's start-up settings: which adapter and display it has,
+// The emulated PC's start-up settings: which adapter and monitor it has,
 // the mode and cursor it starts in, the date, the command tail, the typed
 // keys and the redirected standard handles.
 #pragma once
@@ -7,24 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 
 namespace zuvuza {
 
-enum class Adapter { Vga, Ega, Cga, Mda, Hercules, Mcga };
-
-// The display attached to the adapter.
-enum class Display {
-  AnalogColour,  // VGA or MCGA colour
-  AnalogMono,    // VGA or MCGA monochrome
-  Colour350,     // EGA enhanced colour display
-  Colour200,     // EGA or CGA with a 200-line colour display
-  Monochrome,    // MDA, Hercules, EGA monochrome display
-};
-
 struct PcConfig {
   Adapter adapter = Adapter::Vga;
-  Display display = Display::AnalogColour;
+  MonitorKind monitorKind = MonitorKind::AnalogColour;
   std::uint8_t startMode = 3;
   std::uint8_t startRows = 25;
   std::uint8_t startPage = 0;

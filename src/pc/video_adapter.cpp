@@ -7,23 +7,23 @@
 namespace zuvuza {
 namespace {
 
-// The display each adapter can actually drive; anything else given for an
-// adapter falls back to its usual display.
-Display UsableDisplay(Adapter adapter, Display display) {
+// The kind of monitor each adapter can actually drive; anything else given
+// for an adapter falls back to its usual one.
+MonitorKind UsableMonitor(Adapter adapter, MonitorKind kind) {
   switch (adapter) {
     case Adapter::Vga:
     case Adapter::Mcga:
-      return display == Display::AnalogMono ? Display::AnalogMono : Display::AnalogColour;
+      return kind == MonitorKind::AnalogMono ? MonitorKind::AnalogMono : MonitorKind::AnalogColour;
     case Adapter::Ega:
-      if (display == Display::Colour200 || display == Display::Monochrome) return display;
-      return Display::Colour350;
+      if (kind == MonitorKind::Colour200 || kind == MonitorKind::Monochrome) return kind;
+      return MonitorKind::Colour350;
     case Adapter::Cga:
-      return Display::Colour200;
+      return MonitorKind::Colour200;
     case Adapter::Mda:
     case Adapter::Hercules:
-      return Display::Monochrome;
+      return MonitorKind::Monochrome;
   }
-  return display;
+  return kind;
 }
 
 std::uint8_t ModeColumns(std::uint8_t mode) {
@@ -63,7 +63,7 @@ void FillCells(std::span<std::uint8_t> memory, std::uint8_t character, std::uint
 
 VideoAdapter::VideoAdapter(const PcConfig& config, Monitor& monitor)
     : config_(config), monitor_(monitor) {
-  config_.display = UsableDisplay(config_.adapter, config_.display);
+  config_.monitorKind = UsableMonitor(config_.adapter, config_.monitorKind);
   mode_ = monochromeOnly() ? 7 : config_.startMode;
   columns_ = ModeColumns(mode_);
   // The start size as configured, as far as a page of it fits the memory.
@@ -88,7 +88,7 @@ bool VideoAdapter::textMode() const {
 }
 
 bool VideoAdapter::monochromeOnly() const {
-  return config_.display == Display::Monochrome;
+  return config_.monitorKind == MonitorKind::Monochrome;
 }
 
 int VideoAdapter::modeScanLines() const {
@@ -96,7 +96,7 @@ int VideoAdapter::modeScanLines() const {
     case Adapter::Vga:
       return nextScanLines_;
     case Adapter::Ega:
-      return config_.display == Display::Colour200 ? 200 : 350;
+      return config_.monitorKind == MonitorKind::Colour200 ? 200 : 350;
     case Adapter::Cga:
       return 200;
     case Adapter::Mda:
@@ -327,12 +327,12 @@ EgaInformation VideoAdapter::egaInformation() const {
   EgaInformation info;
   if (config_.adapter == Adapter::Ega) {
     info.bl = 3;
-    switch (config_.display) {
-      case Display::Colour200:
+    switch (config_.monitorKind) {
+      case MonitorKind::Colour200:
         info.bh = 0;
         info.cl = 0x07;
         break;
-      case Display::Monochrome:
+      case MonitorKind::Monochrome:
         info.bh = 1;
         info.cl = 0x0B;
         break;
@@ -344,7 +344,7 @@ EgaInformation VideoAdapter::egaInformation() const {
   } else if (config_.adapter == Adapter::Vga) {
     info.bl = 3;
     info.bh = mode_ == 7 ? 1 : 0;
-    info.cl = config_.display == Display::AnalogMono ? 0x0B : 0x09;
+    info.cl = config_.monitorKind == MonitorKind::AnalogMono ? 0x0B : 0x09;
   }
   return info;
 }
@@ -365,7 +365,7 @@ void VideoAdapter::setPaletteLoading(std::uint8_t al) {
 
 // AX=1A00h READ DISPLAY COMBINATION (VGA, MCGA); AL stays 00h elsewhere.
 DisplayCombination VideoAdapter::displayCombination() const {
-  bool mono = config_.display == Display::AnalogMono;
+  bool mono = config_.monitorKind == MonitorKind::AnalogMono;
   if (config_.adapter == Adapter::Vga) return {0x1A, std::uint8_t(mono ? 0x07 : 0x08), 0};
   if (config_.adapter == Adapter::Mcga) return {0x1A, std::uint8_t(mono ? 0x0B : 0x0C), 0};
   return {};

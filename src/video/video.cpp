@@ -29,7 +29,7 @@ std::uint16_t CellOffset(std::uint8_t row, std::uint8_t stride, std::uint16_t co
 Video::Video(VideoBios& bios, DisplayHardware& hardware) : bios_(bios), hardware_(hardware) {}
 
 void Video::DetectDisplay() {
-  if (state_.DisplayKind != 0) return;
+  if (state_.DisplayKind != DisplayKind::Undetected) return;
   state_.VideoSegment = kColourSegment;
   const bool mono = hardware_.crtcPortLow() == kMonoCrtc;
   if (mono) {
@@ -39,7 +39,7 @@ void Video::DetectDisplay() {
     const std::uint8_t first = hardware_.readPort(kMonoStatusPort) & 0x80;
     for (int i = 0; i < kMonoProbeReads; ++i) {
       if ((hardware_.readPort(kMonoStatusPort) & 0x80) != first) {
-        state_.DisplayKind = 2;
+        state_.DisplayKind = DisplayKind::Hercules;
         return;
       }
     }
@@ -47,11 +47,11 @@ void Video::DetectDisplay() {
   const DisplayCombination combination = bios_.displayCombination();
   if (combination.al == kCombinationAnswered) {
     if (combination.activeCode == kAnalogMono) {
-      state_.DisplayKind = mono ? 6 : 11;
+      state_.DisplayKind = mono ? DisplayKind::VgaMonoMode : DisplayKind::VgaAnalogMono;
       return;
     }
     if (combination.activeCode == kAnalogColour) {
-      state_.DisplayKind = mono ? 6 : 7;
+      state_.DisplayKind = mono ? DisplayKind::VgaMonoMode : DisplayKind::VgaAnalogColour;
       return;
     }
   }
@@ -59,27 +59,28 @@ void Video::DetectDisplay() {
   if (ega.bl != kEgaNotAnswered) {
     const bool switchesBothSet = (ega.cl & 0x06) == 0x06;
     if (!switchesBothSet) {
-      state_.DisplayKind = ega.bh == 0 ? 5 : 4;
+      state_.DisplayKind = ega.bh == 0 ? DisplayKind::EgaColour : DisplayKind::EgaMono;
       return;
     }
     if (ega.bh == 0) {
-      state_.DisplayKind = 10;
+      state_.DisplayKind = DisplayKind::EgaColour200;
       return;
     }
   }
   if (mono) {
-    state_.DisplayKind = 1;
+    state_.DisplayKind = DisplayKind::Mda;
     return;
   }
   // The second request counts as unanswered only when AL is left at 0.
   const DisplayCombination second = bios_.displayCombination();
   if (second.al == 0) {
     state_.RetracePort = kColourStatusPort;
-    state_.DisplayKind = 3;
+    state_.DisplayKind = DisplayKind::Cga;
     return;
   }
   state_.RetracePort = 0;
-  state_.DisplayKind = second.activeCode == kMcgaAnalogMono ? 8 : 9;
+  state_.DisplayKind = second.activeCode == kMcgaAnalogMono ? DisplayKind::McgaAnalogMono
+                                                            : DisplayKind::McgaAnalogColour;
 }
 
 void Video::PutText(std::span<const std::uint8_t> text, const std::int16_t& attribute) {

@@ -10,12 +10,28 @@
 
 namespace zuvuza {
 
+// The display that detection found, by the code it records.
+enum class DisplayKind : std::uint16_t {
+  Undetected = 0,        // detection has not run
+  Mda = 1,               // monochrome controller, no other kind found
+  Hercules = 2,          // monochrome controller whose status bit 7 moves
+  Cga = 3,               // colour controller, no BIOS answer: accesses wait for the retrace
+  EgaMono = 4,           // EGA information: monochrome mode, switch bits 1 and 2 not both set
+  EgaColour = 5,         // EGA information: colour mode, switch bits 1 and 2 not both set
+  VgaMonoMode = 6,       // VGA display code 7 or 8, monochrome controller
+  VgaAnalogColour = 7,   // VGA display code 8, colour controller
+  McgaAnalogMono = 8,    // second display combination answer: code 0Bh
+  McgaAnalogColour = 9,  // second display combination answer: any other code
+  EgaColour200 = 10,     // EGA information: colour mode, switch bits 1 and 2 both set
+  VgaAnalogMono = 11,    // VGA display code 7, colour controller
+};
+
 // Where video memory lies and whether each cell access waits for the retrace.
 // All zero until the first call of an output routine detects the display.
 struct VideoState {
   std::uint16_t VideoSegment = 0;  // B800h or B000h once detected
   std::uint16_t RetracePort = 0;   // 3DAh when every cell access is timed, else 0
-  std::uint16_t DisplayKind = 0;   // 1 to 11 once detected
+  zuvuza::DisplayKind DisplayKind = zuvuza::DisplayKind::Undetected;
   bool operator==(const VideoState&) const = default;
 };
 

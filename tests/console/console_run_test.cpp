@@ -102,7 +102,7 @@ TEST(ErrorStop, TrapsBecomeErrorStops) {
 TEST(ErrorStop, WithRedirectedOutputTheLineGoesToTheFile) {
   PcConfig config;
   config.adapter = Adapter::Ega;
-  config.display = Display::Colour350;
+  config.monitorKind = MonitorKind::Colour350;
   config.outputRedirected = true;
   EmulatedPc pc(config);  // no keys: a prompt would throw
   int status = runProgram(pc, [](Console& console) { console.SetTextSize(80, 50); });

@@ -95,7 +95,7 @@ TEST(SetTextSize, RefusedSizesAndValues) {
 struct RefusingDisplay {
   const char* name;
   Adapter adapter;
-  Display display;
+  MonitorKind monitorKind;
 };
 
 class FiftyRowsRefused : public ::testing::TestWithParam<RefusingDisplay> {};
@@ -103,7 +103,7 @@ class FiftyRowsRefused : public ::testing::TestWithParam<RefusingDisplay> {};
 TEST_P(FiftyRowsRefused, ErrorStopWithTheDisplayUnchanged) {
   PcConfig config;
   config.adapter = GetParam().adapter;
-  config.display = GetParam().display;
+  config.monitorKind = GetParam().monitorKind;
   config.keys = {{' ', 0x39}};
   EmulatedPc pc(config);
   std::uint8_t mode = pc.mode();
@@ -128,43 +128,43 @@ TEST_P(FiftyRowsRefused, ErrorStopWithTheDisplayUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, FiftyRowsRefused,
-    ::testing::Values(RefusingDisplay{"Ega350", Adapter::Ega, Display::Colour350},
-                      RefusingDisplay{"Ega200", Adapter::Ega, Display::Colour200},
-                      RefusingDisplay{"EgaMono", Adapter::Ega, Display::Monochrome},
-                      RefusingDisplay{"Cga", Adapter::Cga, Display::Colour200},
-                      RefusingDisplay{"Mda", Adapter::Mda, Display::Monochrome},
-                      RefusingDisplay{"Hercules", Adapter::Hercules, Display::Monochrome},
-                      RefusingDisplay{"Mcga", Adapter::Mcga, Display::AnalogColour}),
+    ::testing::Values(RefusingDisplay{"Ega350", Adapter::Ega, MonitorKind::Colour350},
+                      RefusingDisplay{"Ega200", Adapter::Ega, MonitorKind::Colour200},
+                      RefusingDisplay{"EgaMono", Adapter::Ega, MonitorKind::Monochrome},
+                      RefusingDisplay{"Cga", Adapter::Cga, MonitorKind::Colour200},
+                      RefusingDisplay{"Mda", Adapter::Mda, MonitorKind::Monochrome},
+                      RefusingDisplay{"Hercules", Adapter::Hercules, MonitorKind::Monochrome},
+                      RefusingDisplay{"Mcga", Adapter::Mcga, MonitorKind::AnalogColour}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayClass, DetectedAtStart) {
+  // The adapter and monitor the console finds are the ones the PC has.
   struct Case {
     Adapter adapter;
-    Display display;
-    DisplayClass expected;
-    MonitorKind monitor;
+    MonitorKind monitorKind;
     int rows43;  // 43 rows accepted
   };
   const Case cases[] = {
-      {Adapter::Vga, Display::AnalogColour, DisplayClass::Vga, MonitorKind::Analog, true},
-      {Adapter::Mcga, Display::AnalogColour, DisplayClass::Mcga, MonitorKind::Analog, false},
-      {Adapter::Ega, Display::Colour350, DisplayClass::Ega, MonitorKind::Colour350, true},
-      {Adapter::Ega, Display::Colour200, DisplayClass::Ega, MonitorKind::Colour200, false},
-      {Adapter::Ega, Display::Monochrome, DisplayClass::Ega, MonitorKind::Monochrome, true},
-      {Adapter::Cga, Display::Colour200, DisplayClass::Cga, MonitorKind::Colour200, false},
-      {Adapter::Mda, Display::Monochrome, DisplayClass::Mda, MonitorKind::Monochrome, false},
-      {Adapter::Hercules, Display::Monochrome, DisplayClass::Hercules, MonitorKind::Monochrome,
-       false},
+      {Adapter::Vga, MonitorKind::AnalogColour, true},
+      {Adapter::Vga, MonitorKind::AnalogMono, true},
+      {Adapter::Mcga, MonitorKind::AnalogColour, false},
+      {Adapter::Mcga, MonitorKind::AnalogMono, false},
+      {Adapter::Ega, MonitorKind::Colour350, true},
+      {Adapter::Ega, MonitorKind::Colour200, false},
+      {Adapter::Ega, MonitorKind::Monochrome, true},
+      {Adapter::Cga, MonitorKind::Colour200, false},
+      {Adapter::Mda, MonitorKind::Monochrome, false},
+      {Adapter::Hercules, MonitorKind::Monochrome, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.expected));
+    SCOPED_TRACE(static_cast<int>(c.adapter) * 10 + static_cast<int>(c.monitorKind));
     PcConfig config;
     config.adapter = c.adapter;
-    config.display = c.display;
+    config.monitorKind = c.monitorKind;
     EmulatedPc pc(config);
     Console console(pc);
-    EXPECT_EQ(console.state().displayClass, c.expected);
-    EXPECT_EQ(console.state().monitor, c.monitor);
+    EXPECT_EQ(console.state().adapter, c.adapter);
+    EXPECT_EQ(console.state().monitorKind, c.monitorKind);
     bool accepted = true;
     try {
       console.SetTextSize(80, 43);
@@ -174,7 +174,7 @@ TEST(DisplayClass, DetectedAtStart) {
     EXPECT_EQ(accepted, c.rows43 != 0);
     if (accepted) {
       EXPECT_EQ(pc.rows(), 43);
-      EXPECT_EQ(pc.mode(), c.display == Display::Monochrome ? 7 : 3);
+      EXPECT_EQ(pc.mode(), c.monitorKind == MonitorKind::Monochrome ? 7 : 3);
     }
   }
 }

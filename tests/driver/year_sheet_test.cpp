@@ -165,7 +165,7 @@ TEST(WholeProgram, EndOfRedirectedInputEndsTheWait) {
 TEST(WholeProgram, EgaCannotShowFiftyRows) {
   PcConfig config = Config("1993");
   config.adapter = Adapter::Ega;
-  config.display = Display::Colour350;
+  config.monitorKind = MonitorKind::Colour350;
   const WholeRun run = RunYearSheet(config, TypedCommand);
   EXPECT_EQ(run.status, 255);
   ExpectGolden(MaskAddress(run.final), "ega");

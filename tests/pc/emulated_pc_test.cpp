@@ -11,10 +11,10 @@
 namespace zuvuza {
 namespace {
 
-PcConfig Adapted(Adapter adapter, Display display) {
+PcConfig Adapted(Adapter adapter, MonitorKind monitorKind) {
   PcConfig config;
   config.adapter = adapter;
-  config.display = display;
+  config.monitorKind = monitorKind;
   return config;
 }
 
@@ -51,19 +51,22 @@ TEST(EmulatedPcVideo, ModeSetBlanksTheScreenAndResetsCursors) {
 TEST(EmulatedPcVideo, RowsAfterScanLinesAndFont) {
   struct Case {
     Adapter adapter;
-    Display display;
+    MonitorKind monitorKind;
     std::uint8_t scanLines;  // AH=12h BL=30h AL
     int rowsAfterFont;
   };
   const Case cases[] = {
-      {Adapter::Vga, Display::AnalogColour, 2, 50},  {Adapter::Vga, Display::AnalogColour, 1, 43},
-      {Adapter::Ega, Display::Colour350, 2, 43},     {Adapter::Ega, Display::Monochrome, 2, 43},
-      {Adapter::Ega, Display::Colour200, 2, 25},     {Adapter::Cga, Display::Colour200, 2, 25},
-      {Adapter::Mcga, Display::AnalogColour, 2, 25},
+      {Adapter::Vga, MonitorKind::AnalogColour, 2, 50},
+      {Adapter::Vga, MonitorKind::AnalogColour, 1, 43},
+      {Adapter::Ega, MonitorKind::Colour350, 2, 43},
+      {Adapter::Ega, MonitorKind::Monochrome, 2, 43},
+      {Adapter::Ega, MonitorKind::Colour200, 2, 25},
+      {Adapter::Cga, MonitorKind::Colour200, 2, 25},
+      {Adapter::Mcga, MonitorKind::AnalogColour, 2, 25},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.adapter) * 10 + static_cast<int>(c.display));
-    EmulatedPc pc(Adapted(c.adapter, c.display));
+    SCOPED_TRACE(static_cast<int>(c.adapter) * 10 + static_cast<int>(c.monitorKind));
+    EmulatedPc pc(Adapted(c.adapter, c.monitorKind));
     pc.selectScanLines(c.scanLines);
     pc.setMode(3);
     EXPECT_EQ(pc.rows(), 25);
@@ -79,7 +82,7 @@ TEST(EmulatedPcVideo, RowsAfterScanLinesAndFont) {
     }
   }
   for (Adapter adapter : {Adapter::Mda, Adapter::Hercules})
-    EXPECT_FALSE(EmulatedPc(Adapted(adapter, Display::Monochrome)).fontInformation());
+    EXPECT_FALSE(EmulatedPc(Adapted(adapter, MonitorKind::Monochrome)).fontInformation());
 }
 
 TEST(EmulatedPcVideo, PageSizeAndCursorPerPage) {
@@ -150,13 +153,13 @@ TEST(EmulatedPcVideo, ScrollUpMovesTheWindowAndBlanksItsBottom) {
 TEST(EmulatedPcVideo, StatusPorts) {
   // 3DAh bit 0 alternates on every adapter, so retrace waits end.
   for (Adapter adapter : {Adapter::Vga, Adapter::Cga, Adapter::Ega}) {
-    EmulatedPc pc(Adapted(adapter, Display::Colour200));
+    EmulatedPc pc(Adapted(adapter, MonitorKind::Colour200));
     std::uint8_t first = pc.readPort(0x3DA) & 1;
     EXPECT_NE(pc.readPort(0x3DA) & 1, first);
     EXPECT_EQ(pc.readPort(0x3DA) & 1, first);
   }
   auto bit7Changes = [](Adapter adapter) {
-    EmulatedPc pc(Adapted(adapter, Display::Monochrome));
+    EmulatedPc pc(Adapted(adapter, MonitorKind::Monochrome));
     std::uint8_t first = pc.readPort(0x3BA) & 0x80;
     for (int i = 0; i < 32768; ++i)
       if ((pc.readPort(0x3BA) & 0x80) != first) return i + 1;
@@ -172,7 +175,7 @@ TEST(EmulatedPcVideo, StatusPorts) {
 TEST(EmulatedPcVideo, AdapterAnswers) {
   struct Case {
     Adapter adapter;
-    Display display;
+    MonitorKind monitorKind;
     std::uint8_t mode;
     std::uint8_t crtc;
     std::uint8_t combinationAl, combinationCode;
@@ -182,19 +185,20 @@ TEST(EmulatedPcVideo, AdapterAnswers) {
     bool hercules;
   };
   const Case cases[] = {
-      {Adapter::Vga, Display::AnalogColour, 3, 0xD4, 0x1A, 0x08, 3, 0, 0x09, 0x1B, true, false},
-      {Adapter::Ega, Display::Colour350, 3, 0xD4, 0, 0, 3, 0, 0x09, 0, false, false},
-      {Adapter::Ega, Display::Colour200, 3, 0xD4, 0, 0, 3, 0, 0x07, 0, false, false},
-      {Adapter::Ega, Display::Monochrome, 7, 0xB4, 0, 0, 3, 1, 0x0B, 0, false, false},
-      {Adapter::Cga, Display::Colour200, 3, 0xD4, 0, 0, 0x10, 0, 0, 0, false, false},
-      {Adapter::Mda, Display::Monochrome, 7, 0xB4, 0, 0, 0x10, 0, 0, 0, false, false},
-      {Adapter::Hercules, Display::Monochrome, 7, 0xB4, 0, 0, 0x10, 0, 0, 0, false, true},
-      {Adapter::Mcga, Display::AnalogColour, 3, 0xD4, 0x1A, 0x0C, 0x10, 0, 0, 0x1B, false, false},
-      {Adapter::Mcga, Display::AnalogMono, 3, 0xD4, 0x1A, 0x0B, 0x10, 0, 0, 0x1B, false, false},
+      {Adapter::Vga, MonitorKind::AnalogColour, 3, 0xD4, 0x1A, 0x08, 3, 0, 0x09, 0x1B, true, false},
+      {Adapter::Ega, MonitorKind::Colour350, 3, 0xD4, 0, 0, 3, 0, 0x09, 0, false, false},
+      {Adapter::Ega, MonitorKind::Colour200, 3, 0xD4, 0, 0, 3, 0, 0x07, 0, false, false},
+      {Adapter::Ega, MonitorKind::Monochrome, 7, 0xB4, 0, 0, 3, 1, 0x0B, 0, false, false},
+      {Adapter::Cga, MonitorKind::Colour200, 3, 0xD4, 0, 0, 0x10, 0, 0, 0, false, false},
+      {Adapter::Mda, MonitorKind::Monochrome, 7, 0xB4, 0, 0, 0x10, 0, 0, 0, false, false},
+      {Adapter::Hercules, MonitorKind::Monochrome, 7, 0xB4, 0, 0, 0x10, 0, 0, 0, false, true},
+      {Adapter::Mcga, MonitorKind::AnalogColour, 3, 0xD4, 0x1A, 0x0C, 0x10, 0, 0, 0x1B, false,
+       false},
+      {Adapter::Mcga, MonitorKind::AnalogMono, 3, 0xD4, 0x1A, 0x0B, 0x10, 0, 0, 0x1B, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.adapter) * 10 + static_cast<int>(c.display));
-    EmulatedPc pc(Adapted(c.adapter, c.display));
+    SCOPED_TRACE(static_cast<int>(c.adapter) * 10 + static_cast<int>(c.monitorKind));
+    EmulatedPc pc(Adapted(c.adapter, c.monitorKind));
     EXPECT_EQ(pc.videoState().mode, c.mode);
     EXPECT_EQ(pc.crtcPortLow(), c.crtc);
     EXPECT_EQ(pc.displaySegment(), c.crtc == 0xB4 ? kMonoSegment : kColourSegment);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "support/scripted_platform.h"
 #include "video/video.h"
@@ -15,6 +16,7 @@ namespace {
 using testing::Event;
 using testing::Script;
 using testing::ScriptedPlatform;
+using enum DisplayKind;
 
 constexpr DisplayCombination kAbsent{0x00, 0, 0};
 constexpr EgaInformation kNoEga{0x10, 0, 0};
@@ -47,14 +49,23 @@ void PrintTo(const DetectCase& c, std::ostream* os) {
 constexpr std::size_t kFullProbe = 32769;
 
 const DetectCase kCases[] = {
-    {"MonoBit7MovesOnFifthRead", 0xB4, 5, Answer(8), kNoEga, kAbsent, {0xB000, 0, 2}, 5, 0, 0},
+    {"MonoBit7MovesOnFifthRead",
+     0xB4,
+     5,
+     Answer(8),
+     kNoEga,
+     kAbsent,
+     {0xB000, 0, Hercules},
+     5,
+     0,
+     0},
     {"MonoBit7MovesOnLastProbeRead",
      0xB4,
      kFullProbe,
      Answer(8),
      kNoEga,
      kAbsent,
-     {0xB000, 0, 2},
+     {0xB000, 0, Hercules},
      kFullProbe,
      0,
      0},
@@ -64,33 +75,60 @@ const DetectCase kCases[] = {
      Answer(8),
      kNoEga,
      kAbsent,
-     {0xB000, 0, 6},
+     {0xB000, 0, VgaMonoMode},
      kFullProbe,
      1,
      0},
-    {"MonoSteadyVgaColour", 0xB4, 0, Answer(8), kNoEga, kAbsent, {0xB000, 0, 6}, kFullProbe, 1, 0},
-    {"MonoSteadyVgaMono", 0xB4, 0, Answer(7), kNoEga, kAbsent, {0xB000, 0, 6}, kFullProbe, 1, 0},
-    {"ColourVgaColour", 0xD4, 0, Answer(8), kNoEga, kAbsent, {0xB800, 0, 7}, 0, 1, 0},
-    {"ColourVgaMono", 0xD4, 0, Answer(7), kNoEga, kAbsent, {0xB800, 0, 11}, 0, 1, 0},
-    {"ColourNothingAnswers", 0xD4, 0, kAbsent, kNoEga, kAbsent, {0xB800, 0x3DA, 3}, 0, 2, 1},
+    {"MonoSteadyVgaColour",
+     0xB4,
+     0,
+     Answer(8),
+     kNoEga,
+     kAbsent,
+     {0xB000, 0, VgaMonoMode},
+     kFullProbe,
+     1,
+     0},
+    {"MonoSteadyVgaMono",
+     0xB4,
+     0,
+     Answer(7),
+     kNoEga,
+     kAbsent,
+     {0xB000, 0, VgaMonoMode},
+     kFullProbe,
+     1,
+     0},
+    {"ColourVgaColour", 0xD4, 0, Answer(8), kNoEga, kAbsent, {0xB800, 0, VgaAnalogColour}, 0, 1, 0},
+    {"ColourVgaMono", 0xD4, 0, Answer(7), kNoEga, kAbsent, {0xB800, 0, VgaAnalogMono}, 0, 1, 0},
+    {"ColourNothingAnswers", 0xD4, 0, kAbsent, kNoEga, kAbsent, {0xB800, 0x3DA, Cga}, 0, 2, 1},
     {"ColourEgaMonoBothSwitchesThenNoCombination",
      0xD4,
      0,
      kAbsent,
      Ega(1, 0x06),
      kAbsent,
-     {0xB800, 0x3DA, 3},
+     {0xB800, 0x3DA, Cga},
      0,
      2,
      1},
-    {"ColourMcgaMono", 0xD4, 0, Answer(0x0B), kNoEga, Answer(0x0B), {0xB800, 0, 8}, 0, 2, 1},
+    {"ColourMcgaMono",
+     0xD4,
+     0,
+     Answer(0x0B),
+     kNoEga,
+     Answer(0x0B),
+     {0xB800, 0, McgaAnalogMono},
+     0,
+     2,
+     1},
     {"ColourSecondAnswerOtherCode",
      0xD4,
      0,
      kAbsent,
      kNoEga,
      Answer(0x0C),
-     {0xB800, 0, 9},
+     {0xB800, 0, McgaAnalogColour},
      0,
      2,
      1},
@@ -102,7 +140,7 @@ const DetectCase kCases[] = {
      Answer(8, 0x12),
      kNoEga,
      Answer(8, 0x12),
-     {0xB800, 0, 9},
+     {0xB800, 0, McgaAnalogColour},
      0,
      2,
      1},
@@ -112,31 +150,49 @@ const DetectCase kCases[] = {
      kAbsent,
      Ega(1, 0x06),
      kAbsent,
-     {0xB000, 0, 1},
+     {0xB000, 0, Mda},
      kFullProbe,
      1,
      1},
-    {"MonoSteadyNoEga", 0xB4, 0, kAbsent, kNoEga, kAbsent, {0xB000, 0, 1}, kFullProbe, 1, 1},
+    {"MonoSteadyNoEga", 0xB4, 0, kAbsent, kNoEga, kAbsent, {0xB000, 0, Mda}, kFullProbe, 1, 1},
     {"MonoSteadyOtherVgaCode",
      0xB4,
      0,
      Answer(0x0B),
      kNoEga,
      kAbsent,
-     {0xB000, 0, 1},
+     {0xB000, 0, Mda},
      kFullProbe,
      1,
      1},
-    {"MonoEgaMonoMode", 0xB4, 0, kAbsent, Ega(1, 0x09), kAbsent, {0xB000, 0, 4}, kFullProbe, 1, 1},
-    {"ColourEgaMonoMode", 0xD4, 0, kAbsent, Ega(1, 0x02), kAbsent, {0xB800, 0, 4}, 0, 1, 1},
-    {"ColourEgaColourMode", 0xD4, 0, kAbsent, Ega(0, 0x09), kAbsent, {0xB800, 0, 5}, 0, 1, 1},
+    {"MonoEgaMonoMode",
+     0xB4,
+     0,
+     kAbsent,
+     Ega(1, 0x09),
+     kAbsent,
+     {0xB000, 0, EgaMono},
+     kFullProbe,
+     1,
+     1},
+    {"ColourEgaMonoMode", 0xD4, 0, kAbsent, Ega(1, 0x02), kAbsent, {0xB800, 0, EgaMono}, 0, 1, 1},
+    {"ColourEgaColourMode",
+     0xD4,
+     0,
+     kAbsent,
+     Ega(0, 0x09),
+     kAbsent,
+     {0xB800, 0, EgaColour},
+     0,
+     1,
+     1},
     {"MonoEgaColourMode",
      0xB4,
      0,
      kAbsent,
      Ega(0, 0x00),
      kAbsent,
-     {0xB000, 0, 5},
+     {0xB000, 0, EgaColour},
      kFullProbe,
      1,
      1},
@@ -146,7 +202,7 @@ const DetectCase kCases[] = {
      kAbsent,
      Ega(0, 0x0E),
      kAbsent,
-     {0xB800, 0, 10},
+     {0xB800, 0, EgaColour200},
      0,
      1,
      1},
@@ -156,7 +212,7 @@ const DetectCase kCases[] = {
      kAbsent,
      Ega(0, 0x06),
      kAbsent,
-     {0xB000, 0, 10},
+     {0xB000, 0, EgaColour200},
      kFullProbe,
      1,
      1},
@@ -195,6 +251,20 @@ TEST_P(DetectDisplayTest, FillsStateFromAnswers) {
 INSTANTIATE_TEST_SUITE_P(AllKinds, DetectDisplayTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// The kinds are the detection table's codes, held in a 16-bit word.
+TEST(DetectDisplay, KindsAreTheTablesCodes) {
+  const std::pair<DisplayKind, int> codes[] = {
+      {Undetected, 0},     {Mda, 1},
+      {Hercules, 2},       {Cga, 3},
+      {EgaMono, 4},        {EgaColour, 5},
+      {VgaMonoMode, 6},    {VgaAnalogColour, 7},
+      {McgaAnalogMono, 8}, {McgaAnalogColour, 9},
+      {EgaColour200, 10},  {VgaAnalogMono, 11},
+  };
+  for (const auto& [kind, code] : codes) EXPECT_EQ(static_cast<int>(kind), code);
+  EXPECT_EQ(sizeof(DisplayKind), 2u);
+}
+
 TEST(DetectDisplay, NothingIsAskedBeforeTheFirstOutputCall) {
   ScriptedPlatform pc;
   Video video(pc, pc);
@@ -226,7 +296,7 @@ TEST(DetectDisplay, OutputRoutinesDetectFirstAndOnce) {
     EXPECT_EQ(pc.events()[0].kind, Event::Crtc);
     EXPECT_EQ(pc.events()[1].kind, Event::Combination);
     EXPECT_EQ(pc.events()[2].kind, Event::VideoState);
-    EXPECT_EQ(video.state(), (VideoState{0xB800, 0, 7}));
+    EXPECT_EQ(video.state(), (VideoState{0xB800, 0, VgaAnalogColour}));
 
     pc.events().clear();
     routine(video);

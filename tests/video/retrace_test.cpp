@@ -70,7 +70,7 @@ class RetraceTest : public ::testing::Test {
  protected:
   RetraceTest() : pc(TimedScript()), video(pc, pc) {
     video.DetectDisplay();
-    EXPECT_EQ(video.state(), (VideoState{0xB800, 0x3DA, 3}));
+    EXPECT_EQ(video.state(), (VideoState{0xB800, 0x3DA, DisplayKind::Cga}));
     pc.events().clear();
     pc.watchStores(true);
   }

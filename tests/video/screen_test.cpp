@@ -86,7 +86,7 @@ TEST_F(ScreenTest, PutTextWithAttributeOrKeepingIt) {
         EXPECT_EQ(memory()[i], fill[i]) << "offset " << i;
     }
   }
-  EXPECT_EQ(video.state(), (VideoState{kColourSegment, 0, 7}));
+  EXPECT_EQ(video.state(), (VideoState{kColourSegment, 0, DisplayKind::VgaAnalogColour}));
 }
 
 TEST_F(ScreenTest, EmptyTextWritesNothing) {
@@ -252,13 +252,13 @@ TEST_F(ScreenTest, MalformedRectangles) {
 TEST(ScreenTiming, CgaWaitsForEachRetraceAndEnds) {
   PcConfig config;
   config.adapter = Adapter::Cga;
-  config.display = Display::Colour200;
+  config.monitorKind = MonitorKind::Colour200;
   EmulatedPc pc(config);
   Video video(pc, pc);
   pc.setCursorPosition(0, 0, 0);
   const std::int16_t attribute = 0x1E;
   video.PutText(Bytes("cga"), attribute);
-  EXPECT_EQ(video.state(), (VideoState{kColourSegment, 0x3DA, 3}));
+  EXPECT_EQ(video.state(), (VideoState{kColourSegment, 0x3DA, DisplayKind::Cga}));
   EXPECT_EQ(pc.character(0, 2), 'a');
   EXPECT_EQ(pc.attribute(0, 2), 0x1E);
   EXPECT_TRUE(pc.interruptsEnabled());
