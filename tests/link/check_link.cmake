@@ -1,0 +1,46 @@
+# cmake -P script: PROGRAM is linked as MODE says (static-pie, static-runtime
+# or shared), read from its headers with READELF.
+
+function(fail)
+  string(JOIN "" message ${ARGN})
+  message(FATAL_ERROR "${PROGRAM} (${MODE}): ${message}")
+endfunction()
+
+execute_process(COMMAND "${READELF}" -W --file-header --program-headers --dynamic "${PROGRAM}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE headers ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  fail("readelf failed: ${err}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${headers}")
+list(JOIN needed ", " needed)
+string(REGEX MATCH "Type: +[A-Z]+" type "${headers}")
+
+if(MODE STREQUAL "static-pie")
+  # Position independent, no loader, no library; .eh_frame_hdr is there so
+  # that the first throw looks unwind entries up instead of sorting them.
+  if(NOT type MATCHES "DYN")
+    fail("not position independent (${type})")
+  endif()
+  if(headers MATCHES "INTERP")
+    fail("asks for a dynamic loader")
+  endif()
+  if(needed)
+    fail("needs shared libraries: ${needed}")
+  endif()
+  if(NOT headers MATCHES "GNU_EH_FRAME")
+    fail("has no .eh_frame_hdr segment")
+  endif()
+elseif(MODE STREQUAL "static-runtime")
+  if(NOT needed MATCHES "libncursesw")
+    fail("does not share ncursesw: ${needed}")
+  endif()
+  if(needed MATCHES "libstdc\\+\\+|libgcc_s")
+    fail("shares the C++ runtime: ${needed}")
+  endif()
+elseif(MODE STREQUAL "shared")
+  if(NOT needed MATCHES "libncursesw" OR NOT needed MATCHES "libc\\.so")
+    fail("does not share ncursesw and the C library: ${needed}")
+  endif()
+else()
+  fail("unknown link mode")
+endif()
