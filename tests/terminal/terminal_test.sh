@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Runs the built program in tmux at a fixed size, types with send-keys and
 # reads the screen with capture-pane.
-#   terminal_test.sh PROGRAM CASE
+#   terminal_test.sh PROGRAM CASE [VARIANT]
 set -u
 
 program=$1
 case_name=$2
+variant=${3:-}
+golden=$(cd "$(dirname "$0")/../golden" && pwd)/sheet_1993.txt
+
+# The script's own greps and the tmux server work in UTF-8 whatever locale the
+# caller has. The server starts with an environment of its own, which its
+# panes inherit: each run of the program gets the locale and terminal type of
+# its case (RUN_LOCALE, RUN_TERM), the sanitizers' options, and nothing else
+# from the caller.
+export LC_ALL=C.UTF-8
+tmux_env=(PATH="$PATH" LC_ALL=C.UTF-8)
+for name in TMUX_TMPDIR ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!name:-}" ] && tmux_env+=("$name=${!name}")
+done
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed (Debian: tmux): the terminal tests cannot run"
@@ -13,8 +26,8 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 work=$(mktemp -d)
-socket="zuvuza-test-$$-$case_name"
-t() { tmux -L "$socket" -f /dev/null "$@"; }
+socket="zuvuza-test-$$-$case_name${variant:+-$variant}"
+t() { env -i "${tmux_env[@]}" tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   t kill-server >/dev/null 2>&1
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
@@ -23,8 +36,9 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
+context=""  # the run a failure belongs to, when a case makes several
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL${context:+ [$context]}: $*"
   echo "---- screen:"
   t capture-pane -p 2>/dev/null
   echo "----"
@@ -34,7 +48,9 @@ fail() {
 # The pane runs this: it notes the terminal's settings, waits for Enter,
 # runs the program (its pid in ./pid), then notes the status and settings.
 # The program's standard input and output are redirected as RUN_IN/RUN_OUT
-# say, or left on the terminal.
+# say, or left on the terminal. Its locale is LANG=RUN_LOCALE alone (C.UTF-8
+# unless set; "unset": no locale variable at all); its TERM is RUN_TERM
+# ("unset": none), or the pane's own.
 cat >"$work/run.sh" <<'SCRIPT'
 #!/usr/bin/env bash
 cd "$1" || exit 1
@@ -44,10 +60,20 @@ echo "ready to run"
 read -rs _
 in=${RUN_IN:-/dev/tty}
 out=${RUN_OUT:-/dev/tty}
-bash -c 'echo $$ >pid; exec "$@"' run "$@" <"$in" >"$out"
-echo "$?" >status.new
-mv status.new status
+settings=(-u LC_ALL -u LC_CTYPE -u LANG)
+[ "${RUN_TERM:-}" = unset ] && settings+=(-u TERM)
+locale=${RUN_LOCALE:-C.UTF-8}
+[ "$locale" = unset ] || settings+=("LANG=$locale")
+case ${RUN_TERM:-} in
+  "" | unset) ;;
+  *) settings+=("TERM=$RUN_TERM") ;;
+esac
+bash -c 'echo $$ >pid; exec "$@"' run env "${settings[@]}" "$@" <"$in" >"$out"
+status=$?
+# The settings are noted before the status: the status says the run is over.
 stty -g >after
+echo "$status" >status.new
+mv status.new status
 echo "program ended"
 exec sleep 600
 SCRIPT
@@ -64,7 +90,8 @@ start() {
   # A server that is still going away can refuse the new session: try again.
   local tries=0
   until t new-session -d -x "$columns" -y "$rows" \
-    -e LANG=C.UTF-8 -e RUN_IN="${RUN_IN:-}" -e RUN_OUT="${RUN_OUT:-}" \
+    -e RUN_IN="${RUN_IN:-}" -e RUN_OUT="${RUN_OUT:-}" \
+    -e RUN_LOCALE="${RUN_LOCALE:-}" -e RUN_TERM="${RUN_TERM:-}" \
     "$work/run.sh" "$work" "$program" "$@" 2>/dev/null; do
     tries=$((tries + 1))
     [ "$tries" -lt 20 ] || { fail "tmux did not start"; return 1; }
@@ -75,11 +102,12 @@ start() {
   t send-keys Enter
 }
 
-# Polls a condition for up to ten seconds.
+# Polls a condition for up to ten seconds, or as many as `within` says.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 1 200); do
+  local polls=$((${within:-10} * 20))
+  for _ in $(seq 1 "$polls"); do
     if "$@"; then return 0; fi
     sleep 0.05
   done
@@ -88,54 +116,302 @@ wait_for() {
 }
 
 screen_has() { t capture-pane -p | grep -qF -- "$1"; }
-# Text of a screen row (1-based) from a 1-based column on.
-row_from() { t capture-pane -p | sed -n "${1}p" | cut -c"$2"-; }
 ended() { [ -f "$work/status" ]; }
-date_shown() { row_from 1 35 | grep -Eq '^[0-9]{2}-[0-9]{2}-[0-9]{4}'; }
-banner_shown() {
-  [ "$(row_from 50 19)" = "zuvuza year calendar - press any key to quit" ]
+# The date and the banner, each on a row of its own, wherever the sheet stands.
+sheet_shown() {
+  local screen
+  screen=$(t capture-pane -p)
+  grep -Eq '^ *[0-9]{2}-[0-9]{2}-[0-9]{4}$' <<<"$screen" &&
+    grep -Eq '^ *zuvuza year calendar - press any key to quit$' <<<"$screen"
 }
-sheet_shown() { date_shown && banner_shown; }
+screen_not_blank() { t capture-pane -p | grep -q '[^ ]'; }
 pane_flag() { t display-message -p "#{$1}"; }
 alternate_screen() { [ "$(pane_flag alternate_on)" = "1" ]; }
 
-# After the program ended: its status, the terminal's settings, the screen
-# as it was before the run, the cursor shown, the alternate screen left.
+# The rows of the golden 1993 sheet, trailing blanks dropped, the date masked.
+mapfile -t sheet_rows < <(sed -n 2,51p "$golden" | sed -E '1s/[0-9]{2}-[0-9]{2}-[0-9]{4}/##-##-####/; s/ +$//')
+[ "${#sheet_rows[@]}" -eq 50 ] || {
+  echo "cannot read the golden sheet $golden"
+  exit 1
+}
+
+# Compares the screen with the golden sheet: its 80 x 50 characters as one
+# block, wherever it stands, and blanks around it. Sets sheet_top and
+# sheet_left, the block's place (0 for the first row or column), and
+# sheet_diff, the first rows that differ.
+sheet_matches() {
+  local -a rows
+  mapfile -t rows < <(t capture-pane -p | sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/##-##-####/; s/ +$//')
+  local top=0
+  while [ "$top" -lt "${#rows[@]}" ] && [ -z "${rows[top]}" ]; do top=$((top + 1)); done
+  sheet_diff="no 80 x 50 block of rows on the ${#rows[@]} rows shown"
+  [ $((top + 50)) -le "${#rows[@]}" ] || return 1
+  # Row 2 of the sheet starts with three blanks.
+  local frame=${rows[top + 1]}
+  local lead=${frame%%[! ]*}
+  local left=$((${#lead} - 3))
+  [ "$left" -ge 0 ] || left=0
+  local pad
+  printf -v pad '%*s' "$left" ''
+  sheet_diff=""
+  local row want
+  for ((row = 0; row < ${#rows[@]}; row++)); do
+    want=""
+    if [ "$row" -ge "$top" ] && [ "$row" -lt $((top + 50)) ]; then
+      want=${sheet_rows[row - top]}
+      [ -n "$want" ] && want=$pad$want
+    fi
+    [ "${rows[row]}" = "$want" ] && continue
+    sheet_diff+=$'\n'"  row $((row + 1)): '${rows[row]}'"$'\n'"  want:   '$want'"
+    [ "${#sheet_diff}" -lt 1000 ] || break
+  done
+  sheet_top=$top
+  sheet_left=$left
+  [ -z "$sheet_diff" ]
+}
+
+# The screen shows the golden sheet (once the update has arrived in full).
+expect_sheet() {
+  local _
+  for _ in $(seq 1 40); do
+    sheet_matches && return 0
+    sleep 0.05
+  done
+  fail "the screen is not the golden sheet (date masked):$sheet_diff"
+  return 1
+}
+
+# The colours of cells, from capture-pane -e: one "FOREGROUND BACKGROUND"
+# line per ROW:COLUMN given (1-based), as SGR numbers (30-37 and 40-47 the
+# eight colours, 39 and 49 the terminal's defaults), reverse video applied.
+cell_colours() {
+  local screen
+  screen=$(t capture-pane -p -e) || return 1
+  local -A found=()
+  local fg=39 bg=49 reverse=0 row=0 column line part codes code text first
+  local -a parts list
+  while IFS= read -r line; do
+    row=$((row + 1))
+    column=0
+    IFS=$'\e' read -r -a parts <<<"$line"
+    first=1
+    for part in "${parts[@]}"; do
+      if [ "$first" = 1 ]; then
+        first=0
+        text=$part
+      elif [[ $part == \[*m* ]]; then
+        codes=${part%%m*}
+        codes=${codes#[}
+        text=${part#*m}
+        IFS=';' read -r -a list <<<"${codes:-0}"
+        [ "${#list[@]}" -gt 0 ] || list=(0)
+        local i=0
+        while [ "$i" -lt "${#list[@]}" ]; do
+          code=$((10#${list[i]:-0}))
+          case $code in
+            0) fg=39 bg=49 reverse=0 ;;
+            7) reverse=1 ;;
+            27) reverse=0 ;;
+            3[0-7] | 39) fg=$code ;;
+            4[0-7] | 49) bg=$code ;;
+            9[0-7]) fg=$((code - 60)) ;;  # bright: the colour counts
+            10[0-7]) bg=$((code - 60)) ;;
+            38 | 48)
+              # 38;5;N or 48;5;N: colours 0-15 as the eight, others as they are
+              local n=$((10#${list[i + 2]:-0}))
+              local value=$((n < 16 ? n % 8 + (code == 38 ? 30 : 40) : 1000 + n))
+              if [ "$code" = 38 ]; then fg=$value; else bg=$value; fi
+              i=$((i + 2))
+              ;;
+          esac
+          i=$((i + 1))
+        done
+      else
+        text=$part
+      fi
+      local n=${#text} c
+      for ((c = column + 1; c <= column + n; c++)); do
+        if [ "$reverse" = 1 ]; then
+          found[$row:$c]="$((bg - 10)) $((fg + 10))"
+        else
+          found[$row:$c]="$fg $bg"
+        fi
+      done
+      column=$((column + n))
+    done
+  done <<<"$screen"
+  local cell
+  for cell in "$@"; do echo "${found[$cell]:-none}"; done
+}
+
+# A title, a day and a frame cell of the sheet at sheet_top, sheet_left:
+# green on black, green on black, light grey on black.
+expect_colours() {
+  local -a got
+  mapfile -t got < <(cell_colours "$((sheet_top + 3)):$((sheet_left + 8))" \
+    "$((sheet_top + 7)):$((sheet_left + 22))" "$((sheet_top + 2)):$((sheet_left + 4))")
+  [ "${got[0]:-}" = "32 40" ] || fail "the title cell (January) is '${got[0]:-}', not green on black (32 40)"
+  [ "${got[1]:-}" = "32 40" ] || fail "the day cell (1 January) is '${got[1]:-}', not green on black (32 40)"
+  [ "${got[2]:-}" = "37 40" ] || fail "the frame cell is '${got[2]:-}', not light grey on black (37 40)"
+}
+
+# After the program ended: its status, the terminal's settings, the cursor
+# shown, the alternate screen left and the screen as it was before the run.
+#   check_end STATUS [--within SECONDS] [--screen-not-kept]
+# --within: the end must come within that many seconds (ten unless given).
+# --screen-not-kept: the terminal has no alternate screen, so what was shown
+# before the run is not looked for.
 check_end() {
   local want_status=$1
-  wait_for "the program to end" ended || return 1
+  shift
+  local end_within=10 kept=1
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --within) end_within=$2; shift ;;
+      --screen-not-kept) kept=0 ;;
+    esac
+    shift
+  done
+  within=$end_within wait_for "the program to end" ended || return 1
   local status
   status=$(cat "$work/status")
   [ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
   cmp -s "$work/before" "$work/after" ||
     fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
   wait_for "the end line" screen_has "program ended" || return 1
-  # Every line shown before the run is shown again in its place.
-  local now
-  now=$(t capture-pane -p)
-  local line=0
-  while IFS= read -r text; do
-    line=$((line + 1))
-    [ -z "$text" ] && continue
-    [ "$(sed -n "${line}p" <<<"$now")" = "$text" ] ||
-      fail "row $line no longer shows '$text'"
-  done <"$work/screen-before"
+  if [ "$kept" = 1 ]; then
+    # Every line shown before the run is shown again in its place.
+    local now
+    now=$(t capture-pane -p)
+    local line=0
+    while IFS= read -r text; do
+      line=$((line + 1))
+      [ -z "$text" ] && continue
+      [ "$(sed -n "${line}p" <<<"$now")" = "$text" ] ||
+        fail "row $line no longer shows '$text'"
+    done <"$work/screen-before"
+  fi
   [ "$(pane_flag alternate_on)" = "0" ] || fail "still on the alternate screen"
   [ "$(pane_flag cursor_flag)" = "1" ] || fail "cursor left hidden"
 }
 
 case "$case_name" in
   sheet)
-    # The year sheet at 80 x 50; each of these keys ends it with status 0.
+    # The year sheet at 80 x 50, as the golden sheet has it, in its colours;
+    # each of these keys ends it with status 0. Escape alone ends it once the
+    # escape delay is over: within a second, where a long delay would keep
+    # the program waiting for the rest of a sequence.
     for key in q Escape Enter F1 Up C-c; do
+      context="key $key"
       start 80 50 1993 || break
       wait_for "the year sheet" sheet_shown || continue
       [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"
-      # Code page 437 frames arrive as their Unicode glyphs.
-      t capture-pane -p | sed -n 2p | grep -q '^   ╔═*╗╔' || fail "no month frame on row 2"
+      # Every character as the golden sheet has it (the code page 437 frames
+      # as their Unicode glyphs), and the colours.
+      expect_sheet && expect_colours
       t send-keys "$key"
-      check_end 0
+      if [ "$key" = Escape ]; then
+        check_end 0 --within 1
+      else
+        check_end 0
+      fi
     done
+    ;;
+  term)
+    # The sheet under a terminal type (the variant: a name, "unset" for no
+    # TERM, "unknown" for a name without a description), in each locale: the
+    # golden characters in UTF-8 under C and POSIX too, the colours and the
+    # alternate screen where the terminal has them, the terminal as it was
+    # at the end. vt100 has neither colours nor an alternate screen: what it
+    # showed before the run is not looked for at the end.
+    case $variant in
+      unset) run_term="unset" ;;
+      unknown) run_term=zuvuza-unknown-terminal ;;
+      *) run_term=$variant ;;
+    esac
+    for locale in C.UTF-8 C POSIX unset; do
+      context="TERM $variant, locale $locale"
+      RUN_TERM=$run_term RUN_LOCALE=$locale start 80 50 1993 || break
+      wait_for "the year sheet" sheet_shown || continue
+      if [ "$variant" = vt100 ]; then
+        expect_sheet
+        [ "$(pane_flag alternate_on)" = "0" ] || fail "an alternate screen the terminal does not have"
+        t send-keys q
+        check_end 0 --screen-not-kept
+      else
+        expect_sheet && expect_colours
+        [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"
+        t send-keys q
+        check_end 0
+      fi
+    done
+    ;;
+  size)
+    case $variant in
+      short)
+        # One dimension short of 80 x 50: a notice with both sizes and no
+        # sheet; a key ends the program, or the sheet comes once the
+        # terminal has grown.
+        for size in "79 50" "80 49"; do
+          read -r columns rows <<<"$size"
+          for ending in key grown; do
+            context="$columns x $rows, $ending"
+            start "$columns" "$rows" 1993 || break
+            wait_for "the size notice" screen_has "$columns x $rows" || continue
+            screen_has "80 x 50" || fail "the notice does not give the size needed"
+            screen_has "╔" && fail "a month frame on a terminal too small for the sheet"
+            alternate_screen || fail "the notice is not on the alternate screen"
+            if [ "$ending" = grown ]; then
+              t resize-window -x 80 -y 50
+              wait_for "the sheet after the resize" sheet_shown && expect_sheet && expect_colours
+            fi
+            t send-keys q
+            check_end 0
+          done
+        done
+        ;;
+      large)
+        # A larger terminal shows the whole sheet with blanks around it.
+        for size in "81 51" "100 60"; do
+          read -r columns rows <<<"$size"
+          context="$columns x $rows"
+          start "$columns" "$rows" 1993 || break
+          wait_for "the year sheet" sheet_shown || continue
+          expect_sheet && expect_colours
+          alternate_screen || fail "the sheet is not on the alternate screen"
+          t send-keys q
+          check_end 0
+        done
+        ;;
+      tiny)
+        # 20 x 5: no sheet, and a key ends the program; grown to 80 x 50 it
+        # shows the sheet.
+        for ending in key grown; do
+          context="20 x 5, $ending"
+          start 20 5 1993 || break
+          wait_for "the alternate screen" alternate_screen || continue
+          wait_for "something on the screen" screen_not_blank
+          screen_has "╔" && fail "a month frame on a terminal too small for the sheet"
+          if [ "$ending" = key ]; then
+            t send-keys q
+            check_end 0
+            continue
+          fi
+          t resize-window -x 80 -y 50
+          wait_for "the sheet after the resize" sheet_shown && expect_sheet && expect_colours
+          t send-keys q
+          # tmux brings rows of the alternate screen back into a main screen
+          # that was much narrower when the alternate screen was entered (a
+          # bare smcup, clear, rmcup does the same): the rows shown before
+          # the run are not looked for.
+          check_end 0 --screen-not-kept
+        done
+        ;;
+      *)
+        echo "unknown size case $variant"
+        exit 2
+        ;;
+    esac
     ;;
   small)
     # 80 x 24 is too small: a notice, then the sheet once the terminal grows.
