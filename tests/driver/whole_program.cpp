@@ -143,14 +143,19 @@ WholeRun RunYearSheet(const PcConfig& config, void (*before)(EmulatedPc&)) {
 
 void ExpectGolden(const std::string& image, const std::string& name) {
   const std::string path = GoldenPath(name);
+  std::ifstream in(path, std::ios::binary);
+  const bool found = static_cast<bool>(in);
+  const std::string golden =
+      found ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+            : std::string();
+  if (found && golden == image) return;
   if (const char* update = std::getenv("ZUVUZA_UPDATE_GOLDEN"); update && *update == '1') {
+    // A rewritten golden file is a change to review, never a pass.
     std::ofstream(path, std::ios::binary) << image;
+    ADD_FAILURE() << "wrote " << path << ": review the change, then run without ZUVUZA_UPDATE_GOLDEN";
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden file " << path << " (ZUVUZA_UPDATE_GOLDEN=1 writes it)";
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (golden == image) return;
+  ASSERT_TRUE(found) << "no golden file " << path << " (ZUVUZA_UPDATE_GOLDEN=1 writes it)";
 
   // Report the cells that differ: characters in the rows before the
   // "attributes" line, two hex digits a cell after it.

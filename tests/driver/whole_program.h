@@ -29,8 +29,9 @@ struct WholeRun {
 WholeRun RunYearSheet(const PcConfig& config, void (*before)(EmulatedPc&) = nullptr);
 
 // Compares a screen image with tests/golden/<name>.txt and reports every
-// cell that differs. With ZUVUZA_UPDATE_GOLDEN=1 in the environment it
-// writes the golden file instead.
+// cell that differs. With ZUVUZA_UPDATE_GOLDEN=1 in the environment a golden
+// file that differs is written anew, and the test still fails: the new file
+// is a change to review.
 void ExpectGolden(const std::string& image, const std::string& name);
 
 }  // namespace zuvuza::testing
