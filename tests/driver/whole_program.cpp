@@ -128,6 +128,28 @@ std::string ScreenImage(const EmulatedPc& pc) {
   return image;
 }
 
+ScreenCells CellsOf(const std::string& image) {
+  ScreenCells cells;
+  const auto lines = Lines(image);
+  std::size_t i = 1;  // after the line with the size and the mode
+  for (; i < lines.size() && lines[i] != "attributes"; ++i) {
+    cells.characters.push_back(Characters(lines[i]));
+  }
+  for (++i; i < lines.size() && !lines[i].starts_with("cursor"); ++i) {
+    std::vector<int>& row = cells.attributes.emplace_back();
+    for (std::size_t c = 0; c + 1 < lines[i].size(); c += 2) {
+      row.push_back(std::stoi(lines[i].substr(c, 2), nullptr, 16));
+    }
+  }
+  return cells;
+}
+
+std::optional<std::string> GoldenText(const std::string& name) {
+  std::ifstream in(GoldenPath(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 WholeRun RunYearSheet(const PcConfig& config, void (*before)(EmulatedPc&)) {
   WholeRun run;
   SnapshotKeyboard keyboard(config.keys, run);
@@ -143,16 +165,15 @@ WholeRun RunYearSheet(const PcConfig& config, void (*before)(EmulatedPc&)) {
 
 void ExpectGolden(const std::string& image, const std::string& name) {
   const std::string path = GoldenPath(name);
-  std::ifstream in(path, std::ios::binary);
-  const bool found = static_cast<bool>(in);
-  const std::string golden =
-      found ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
-            : std::string();
+  const std::optional<std::string> text = GoldenText(name);
+  const bool found = text.has_value();
+  const std::string golden = text.value_or("");
   if (found && golden == image) return;
   if (const char* update = std::getenv("ZUVUZA_UPDATE_GOLDEN"); update && *update == '1') {
     // A rewritten golden file is a change to review, never a pass.
     std::ofstream(path, std::ios::binary) << image;
-    ADD_FAILURE() << "wrote " << path << ": review the change, then run without ZUVUZA_UPDATE_GOLDEN";
+    ADD_FAILURE() << "wrote " << path
+                  << ": review the change, then run without ZUVUZA_UPDATE_GOLDEN";
     return;
   }
   ASSERT_TRUE(found) << "no golden file " << path << " (ZUVUZA_UPDATE_GOLDEN=1 writes it)";

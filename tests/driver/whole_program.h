@@ -28,6 +28,17 @@ struct WholeRun {
 // `before` may prepare the PC (for instance put text on its start screen).
 WholeRun RunYearSheet(const PcConfig& config, void (*before)(EmulatedPc&) = nullptr);
 
+// The cells of a screen image: the character of each (as UTF-8) and its
+// attribute, row by row from row 1, column by column from column 1.
+struct ScreenCells {
+  std::vector<std::vector<std::string>> characters;
+  std::vector<std::vector<int>> attributes;
+};
+ScreenCells CellsOf(const std::string& image);
+
+// The text of tests/golden/<name>.txt, if there is such a file.
+std::optional<std::string> GoldenText(const std::string& name);
+
 // Compares a screen image with tests/golden/<name>.txt and reports every
 // cell that differs. With ZUVUZA_UPDATE_GOLDEN=1 in the environment a golden
 // file that differs is written anew, and the test still fails: the new file
