@@ -4,24 +4,17 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <optional>
 
 #include "console/error.h"
+#include "support/error_of.h"
 
 namespace zuvuza {
 namespace {
 
 namespace chr = std::chrono;
 
-// The error number a call stops the run with, or 0 when it returns.
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 struct Worked {
   std::int16_t month;
@@ -147,7 +140,7 @@ TEST(Calendar, MonthsOutsideTheYearAreIllegal) {
   EXPECT_EQ(ErrorOf([] { NextMonth(0, 1993); }), kIllegalFunctionCall);
   EXPECT_EQ(ErrorOf([] { MonthLength(13, 1993); }), kIllegalFunctionCall);
   EXPECT_EQ(ErrorOf([] { MonthLength(0, 1993); }), kIllegalFunctionCall);
-  EXPECT_EQ(ErrorOf([] { DayNumber(13, 1993); }), 0);
+  EXPECT_EQ(ErrorOf([] { DayNumber(13, 1993); }), std::nullopt);
 }
 
 }  // namespace

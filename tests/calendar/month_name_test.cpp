@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "calendar/calendar.h"
 #include "console/error.h"
 #include "console/text_value.h"
+#include "support/error_of.h"
 
 namespace zuvuza {
 namespace {
@@ -14,13 +16,11 @@ constexpr std::string_view kNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
-int ErrorNumber(ItemList& items, std::int16_t month) {
-  try {
-    MonthName(items, month);
-  } catch (const RunTimeError& e) {
-    return e.number;
-  }
-  return 0;
+using testing::ErrorOf;
+
+// The error a month's lookup stops the run with, if any.
+std::optional<int> ErrorNumber(ItemList& items, std::int16_t month) {
+  return ErrorOf([&] { MonthName(items, month); });
 }
 
 TEST(MonthName, EveryMonthWithoutBlanks) {
@@ -45,12 +45,8 @@ TEST(MonthName, ReadingPastDecemberIsOutOfData) {
   TextValue name;
   for (int i = 0; i < 12; ++i) items.ReadItem(name);
   EXPECT_EQ(name.view(), "December");
-  try {
-    items.ReadItem(name);
-    FAIL() << "a thirteenth read gave " << name.view();
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, kOutOfData);
-  }
+  EXPECT_EQ(ErrorOf([&] { items.ReadItem(name); }), kOutOfData)
+      << "a thirteenth read gave " << name.view();
   EXPECT_EQ(ErrorNumber(items, 13), kOutOfData);
   EXPECT_EQ(ErrorNumber(items, 32767), kOutOfData);
 }

@@ -98,6 +98,10 @@ struct RefusingDisplay {
   MonitorKind monitorKind;
 };
 
+void PrintTo(const RefusingDisplay& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FiftyRowsRefused : public ::testing::TestWithParam<RefusingDisplay> {};
 
 TEST_P(FiftyRowsRefused, ErrorStopWithTheDisplayUnchanged) {

@@ -87,7 +87,12 @@ TEST_P(YearGridYears, TwelveWindowsOfTheYearInFourRowsOfThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, YearGridYears,
-                         ::testing::Values(1993, 1998, 2000, 2100, 0, -999, 32000));
+                         ::testing::Values(1993, 1998, 2000, 2100, 0, -999, 32000),
+                         [](const auto& info) {
+                           const int year = info.param;
+                           return (year < 0 ? "YearMinus" : "Year") +
+                                  std::to_string(year < 0 ? -year : year);
+                         });
 
 TEST_F(YearGridTest, DaysOf1993WhereTheWeekdaysPutThem) {
   Draw(1993);

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "console/error.h"
 #include "console/text_value.h"
 #include "driver/driver.h"
+#include "support/error_of.h"
 #include "whole_program.h"
 
 namespace zuvuza {
 namespace {
 
+using testing::ErrorOf;
 using testing::ExpectGolden;
 using testing::RunYearSheet;
 using testing::WholeRun;
@@ -22,6 +26,32 @@ struct YearCase {
   bool error = false;
 };
 
+void PrintTo(const YearCase& c, std::ostream* out) {
+  *out << '"' << c.text << '"';
+}
+
+// A test name for a year text: letters and digits as they are, the other
+// characters as words.
+std::string NameOf(std::string_view text) {
+  std::string name;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += c;
+    } else if (c == '-') {
+      name += "Minus";
+    } else if (c == '.') {
+      name += "Point";
+    } else if (c == '&') {
+      name += "Amp";
+    } else if (c == '%') {
+      name += "Percent";
+    } else {
+      name += "X" + std::to_string(static_cast<unsigned char>(c));
+    }
+  }
+  return name;
+}
+
 class YearOfTextTest : public ::testing::TestWithParam<YearCase> {};
 
 TEST_P(YearOfTextTest, RoundsHalvesToEvenAndChecksTheRange) {
@@ -30,12 +60,7 @@ TEST_P(YearOfTextTest, RoundsHalvesToEvenAndChecksTheRange) {
     EXPECT_EQ(YearOfText(TextValue(c.text)), c.year) << c.text;
     return;
   }
-  try {
-    YearOfText(TextValue(c.text));
-    ADD_FAILURE() << c.text << " gave a year";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, c.year) << c.text;
-  }
+  EXPECT_EQ(ErrorOf([&] { YearOfText(TextValue(c.text)); }), c.year) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       YearCase{"-999", -999}, YearCase{"0000", 0}, YearCase{"ABCD", 0},
                       YearCase{"32e3", 32000}, YearCase{"&H7D", 125}, YearCase{"&HFFFF", -1},
                       YearCase{"33e3", kOverflow, true}, YearCase{"-4e4", kOverflow, true},
-                      YearCase{"1.5%", kTypeMismatch, true}, YearCase{"&H-1", kOverflow, true}));
+                      YearCase{"1.5%", kTypeMismatch, true}, YearCase{"&H-1", kOverflow, true}),
+    [](const auto& info) { return NameOf(info.param.text); });
 
 // The year text's conversion at the edges of the 16-bit range, with longer
 // texts than the command line passes.
@@ -53,12 +79,7 @@ TEST(YearOfText, KeepsTheSixteenBitRange) {
   EXPECT_EQ(YearOfText(TextValue("32767.4")), 32767);
   EXPECT_EQ(YearOfText(TextValue("-32768.5")), -32768);
   for (const char* text : {"32767.5", "-32768.6", "1E300"}) {
-    try {
-      YearOfText(TextValue(text));
-      ADD_FAILURE() << text << " gave a year";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number, kOverflow) << text;
-    }
+    EXPECT_EQ(ErrorOf([&] { YearOfText(TextValue(text)); }), kOverflow) << text;
   }
 }
 
@@ -99,104 +120,92 @@ struct RunCase {
   std::string tail;
   int status;
   const char* waiting;  // golden of the screen at the key wait, if any
-  const char* final;    // golden of the screen after the run
+  const char* final;    // golden of the screen after the run, if any
+  // Changes to the PC's start-up beyond the command tail, if any.
+  void (*setup)(PcConfig&) = nullptr;
+  // What the redirected standard output must hold (error address masked).
+  const char* output = nullptr;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << c.name << " (tail \"" << c.tail << "\")";
+}
 
 class WholeProgramTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(WholeProgramTest, EndsWithTheScreensAndStatusExpected) {
   const RunCase& c = GetParam();
-  const WholeRun run = RunYearSheet(Config(c.tail), TypedCommand);
+  PcConfig config = Config(c.tail);
+  if (c.setup != nullptr) c.setup(config);
+  const WholeRun run = RunYearSheet(config, TypedCommand);
   EXPECT_EQ(run.status, c.status);
   if (c.waiting != nullptr) {
     ASSERT_TRUE(run.waiting) << "the program never waited for a key";
     ExpectGolden(*run.waiting, c.waiting);
   }
-  ExpectGolden(MaskAddress(run.final), c.final);
+  if (c.final != nullptr) ExpectGolden(MaskAddress(run.final), c.final);
+  if (c.output != nullptr) {
+    EXPECT_EQ(MaskAddress(run.output), c.output);
+  } else {
+    EXPECT_EQ(run.output, "") << "standard output is the screen";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, WholeProgramTest,
-                         ::testing::Values(
-                             // Sheets: the driver's rows on the 80 x 50 screen, the start-up
-                             // display back after the key.
-                             RunCase{"NoArgument", "", 0, "sheet_2026", "restored"},
-                             RunCase{"Year1993", "1993", 0, "sheet_1993", "restored"},
-                             RunCase{"LeadingBlanks", "  1993", 0, "sheet_1993", "restored"},
-                             RunCase{"Year1998", "1998", 0, "sheet_1998", "restored"},
-                             RunCase{"Year2000", "2000", 0, "sheet_2000", "restored"},
-                             RunCase{"Year2100", "2100", 0, "sheet_2100", "restored"},
-                             RunCase{"HalfDown", "12.5", 0, "sheet_12", "restored"},
-                             RunCase{"HalfUp", "13.5", 0, "sheet_14", "restored"},
-                             RunCase{"Negative", "-999", 0, "sheet_-999", "restored"},
-                             RunCase{"Zero", "0000", 0, "sheet_0", "restored"},
-                             RunCase{"NoNumber", "ABCD", 0, "sheet_0", "restored"},
-                             RunCase{"Exponent", "32e3", 0, "sheet_32000", "restored"},
-                             // The usage line below the command, on the screen as found.
-                             RunCase{"TwoCharacters", "93", 0, nullptr, "usage"},
-                             RunCase{"FiveCharacters", "19933", 0, nullptr, "usage"},
-                             RunCase{"TrailingBlank", "1993 ", 0, nullptr, "usage"},
-                             RunCase{"BlankInside", "19 3", 0, "sheet_193", "restored"},
-                             // Error stops before the display is switched.
-                             RunCase{"Overflow", "33e3", 255, nullptr, "overflow"},
-                             RunCase{"NegativeOverflow", "-4e4", 255, nullptr, "overflow"},
-                             RunCase{"TypeMark", "1.5%", 255, nullptr, "type_mismatch"},
-                             RunCase{"NegativeHex", "&H-1", 255, nullptr, "overflow"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WholeProgram, AnyKeyEndsTheWaitTwoCharacterKeysToo) {
-  PcConfig config = Config("1993");
-  config.keys = {kF1};
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 0);
-  ExpectGolden(run.final, "restored");
-}
-
-TEST(WholeProgram, EndOfRedirectedInputEndsTheWait) {
-  PcConfig config = Config("1993");
-  config.keys.clear();
-  config.inputRedirected = true;
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 0);
-  ASSERT_TRUE(run.waiting);
-  ExpectGolden(*run.waiting, "sheet_1993");
-  ExpectGolden(run.final, "restored");
-}
-
-TEST(WholeProgram, EgaCannotShowFiftyRows) {
-  PcConfig config = Config("1993");
-  config.adapter = Adapter::Ega;
-  config.monitorKind = MonitorKind::Colour350;
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 255);
-  ExpectGolden(MaskAddress(run.final), "ega");
-}
-
-TEST(WholeProgram, RedirectedOutputTakesTheUsageLine) {
-  PcConfig config = Config("93");
+void OutputRedirected(PcConfig& config) {
   config.outputRedirected = true;
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "The Format should be (zuvuza 1993).\r\n");
-  ExpectGolden(run.final, "start");
 }
 
-TEST(WholeProgram, RedirectedOutputTakesTheDateAndTheBanner) {
-  PcConfig config = Config("1993");
-  config.outputRedirected = true;
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "12-22-2026zuvuza year calendar - press any key to quit");
-}
-
-TEST(WholeProgram, RedirectedOutputTakesTheErrorLineWithoutPrompt) {
-  PcConfig config = Config("1.5%");
-  config.outputRedirected = true;
-  const WholeRun run = RunYearSheet(config, TypedCommand);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(MaskAddress(run.output),
-            "\r\nType mismatch in module ZUVUZA   at address ####:####\r\n");
-  ExpectGolden(run.final, "start");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WholeProgramTest,
+    ::testing::Values(
+        // Sheets: the driver's rows on the 80 x 50 screen, the start-up
+        // display back after the key.
+        RunCase{"NoArgument", "", 0, "sheet_2026", "restored"},
+        RunCase{"Year1993", "1993", 0, "sheet_1993", "restored"},
+        RunCase{"LeadingBlanks", "  1993", 0, "sheet_1993", "restored"},
+        RunCase{"Year1998", "1998", 0, "sheet_1998", "restored"},
+        RunCase{"Year2000", "2000", 0, "sheet_2000", "restored"},
+        RunCase{"Year2100", "2100", 0, "sheet_2100", "restored"},
+        RunCase{"HalfDown", "12.5", 0, "sheet_12", "restored"},
+        RunCase{"HalfUp", "13.5", 0, "sheet_14", "restored"},
+        RunCase{"Negative", "-999", 0, "sheet_-999", "restored"},
+        RunCase{"Zero", "0000", 0, "sheet_0", "restored"},
+        RunCase{"NoNumber", "ABCD", 0, "sheet_0", "restored"},
+        RunCase{"Exponent", "32e3", 0, "sheet_32000", "restored"},
+        // Any key ends the wait, two-character keys too.
+        RunCase{"FunctionKey", "1993", 0, nullptr, "restored",
+                [](PcConfig& config) { config.keys = {kF1}; }},
+        // The end of redirected standard input ends the wait.
+        RunCase{"EndOfRedirectedInput", "1993", 0, "sheet_1993", "restored",
+                [](PcConfig& config) {
+                  config.keys.clear();
+                  config.inputRedirected = true;
+                }},
+        // The usage line below the command, on the screen as found.
+        RunCase{"TwoCharacters", "93", 0, nullptr, "usage"},
+        RunCase{"FiveCharacters", "19933", 0, nullptr, "usage"},
+        RunCase{"TrailingBlank", "1993 ", 0, nullptr, "usage"},
+        RunCase{"BlankInside", "19 3", 0, "sheet_193", "restored"},
+        // Error stops before the display is switched.
+        RunCase{"Overflow", "33e3", 255, nullptr, "overflow"},
+        RunCase{"NegativeOverflow", "-4e4", 255, nullptr, "overflow"},
+        RunCase{"TypeMark", "1.5%", 255, nullptr, "type_mismatch"},
+        RunCase{"NegativeHex", "&H-1", 255, nullptr, "overflow"},
+        // An EGA cannot show fifty rows.
+        RunCase{"Ega", "1993", 255, nullptr, "ega",
+                [](PcConfig& config) {
+                  config.adapter = Adapter::Ega;
+                  config.monitorKind = MonitorKind::Colour350;
+                }},
+        // Redirected standard output takes the console's text: the usage
+        // line, the date and the banner, the error line without the prompt.
+        RunCase{"RedirectedUsageLine", "93", 0, nullptr, "start", OutputRedirected,
+                "The Format should be (zuvuza 1993).\r\n"},
+        RunCase{"RedirectedDateAndBanner", "1993", 0, nullptr, nullptr, OutputRedirected,
+                "12-22-2026zuvuza year calendar - press any key to quit"},
+        RunCase{"RedirectedErrorLine", "1.5%", 255, nullptr, "start", OutputRedirected,
+                "\r\nType mismatch in module ZUVUZA   at address ####:####\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zuvuza

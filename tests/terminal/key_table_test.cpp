@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace zuvuza {
@@ -25,6 +26,10 @@ TerminalKey Fn(int number) {
 }
 TerminalKey Key(K kind, M modifier = M::None) {
   return {kind, 0, 0, modifier};
+}
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
 class KeyTable : public testing::TestWithParam<KeyCase> {};
