@@ -11,6 +11,9 @@ set -u
 
 program=$(realpath "$1")
 case_name=$2
+# The greps for box characters and the tmux server work in UTF-8, whatever
+# locale the caller has (none at all under env -i).
+export LC_ALL=C.UTF-8
 
 for tool in tmux infocmp tic; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -89,9 +92,11 @@ stty -g >before
 echo "before the run"
 read -rs _
 env "$@"
-echo "$?" >status.new
-mv status.new status
+status=$?
+# The settings are noted before the status: the status says the run is over.
 stty -g >after
+echo "$status" >status.new
+mv status.new status
 echo "program ended"
 exec sleep 600
 SCRIPT
