@@ -22,6 +22,29 @@ struct EmulatedPc::Impl {
         video(config, monitor),
         ctrlCChecking(config.ctrlCChecking) {}
 
+  // The one place the PC shows its screen: before it would wait.
+  void presentBeforeWait() { monitor.present(video.screenView()); }
+
+  // The polls of a program waiting for a key found nothing: show the screen
+  // and sleep until the keyboard may have something.
+  void idle() {
+    presentBeforeWait();
+    keyboard.wait();
+  }
+
+  // The next key, waiting for one; `shown`: the screen was just presented.
+  BiosKey nextKey(bool shown = false) {
+    for (;;) {
+      if (keyboard.peek()) {
+        emptyPolls = 0;
+        return keyboard.take();
+      }
+      if (!shown) presentBeforeWait();
+      shown = false;
+      keyboard.wait();
+    }
+  }
+
   // What the BIOS keyboard service reports: the plain service knows no grey
   // keys and reports them as extended keys.
   static BiosKey AsReported(BiosKey key, bool enhanced) {
@@ -40,6 +63,7 @@ struct EmulatedPc::Impl {
   std::array<InterruptHandler, 256> vectors{};
   bool interruptsEnabled = true;
   bool ctrlCChecking = false;
+  int emptyPolls = 0;  // polls in a row that found no key
   std::string noOutput;
 };
 
@@ -147,20 +171,25 @@ void EmulatedPc::setInterruptVector(std::uint8_t vector, InterruptHandler handle
 
 // ---- Keyboard BIOS ----
 
-// A program polling for a key waits for one: the screen is shown at each
-// poll that finds none.
+// A program polling for a key in a loop waits for one: once kIdlePolls
+// polls in a row have found none, each further empty poll shows the screen
+// and sleeps until the keyboard may have something.
 std::optional<BiosKey> EmulatedPc::keyWaiting(bool enhanced) {
   auto key = impl_->keyboard.peek();
+  if (!key && impl_->emptyPolls >= kIdlePolls) {
+    impl_->idle();
+    key = impl_->keyboard.peek();
+  }
   if (!key) {
-    sync();
+    ++impl_->emptyPolls;
     return std::nullopt;
   }
+  impl_->emptyPolls = 0;
   return Impl::AsReported(*key, enhanced);
 }
 
 BiosKey EmulatedPc::readKey(bool enhanced) {
-  if (!impl_->keyboard.peek()) sync();
-  return Impl::AsReported(impl_->keyboard.take(), enhanced);
+  return Impl::AsReported(impl_->nextKey(), enhanced);
 }
 
 // ---- DOS ----
@@ -179,9 +208,11 @@ bool EmulatedPc::isConsole(int handle) {
 }
 
 std::optional<std::uint8_t> EmulatedPc::readStandardInput() {
-  if (impl_->config.inputRedirected) return impl_->files.readInput();
-  sync();
-  return impl_->keyboard.take().character;
+  if (impl_->config.inputRedirected) {
+    impl_->presentBeforeWait();  // the read may wait
+    return impl_->files.readInput();
+  }
+  return impl_->nextKey().character;
 }
 
 void EmulatedPc::writeHandle(int handle, std::span<const std::uint8_t> bytes) {
@@ -206,8 +237,8 @@ void EmulatedPc::flushKeyboard() {
 
 std::uint8_t EmulatedPc::flushAndReadKey() {
   impl_->keyboard.flush();
-  sync();
-  return impl_->keyboard.take().character;
+  impl_->presentBeforeWait();  // every key typed so far is gone: this waits
+  return impl_->nextKey(true).character;
 }
 
 bool EmulatedPc::ctrlCChecking() {
@@ -302,10 +333,6 @@ bool EmulatedPc::interruptsEnabled() const {
 void EmulatedPc::raiseInterrupt(std::uint8_t vector) {
   InterruptHandler handler = impl_->vectors[vector];
   if (handler) handler();
-}
-
-void EmulatedPc::sync() {
-  impl_->monitor.present(impl_->video.screenView());
 }
 
 const std::string& EmulatedPc::capturedOutput() const {

@@ -19,6 +19,10 @@ namespace zuvuza {
 
 class EmulatedPc : public Platform {
  public:
+  // Empty key polls in a row after which the program counts as waiting for
+  // a key: the next empty poll shows the screen and lets the keyboard sleep.
+  static constexpr int kIdlePolls = 10;
+
   // Headless: a monitor that shows nothing, a ScriptedKeyboard typing
   // config.keys (see scripted_keyboard.h: a key counts as typed once the
   // program has looked at the keyboard; waiting for a key after the last one
@@ -114,9 +118,6 @@ class EmulatedPc : public Platform {
   // Calls the installed interrupt handler, as the processor would on a fault;
   // nothing happens while the vector holds the system's default.
   void raiseInterrupt(std::uint8_t vector);
-  // A sync point: the monitor shows what the screen holds now. Called when a
-  // key poll finds no key and before every keyboard wait that blocks.
-  void sync();
   // Standard output and error captured by the built-in in-memory files.
   const std::string& capturedOutput() const;
 

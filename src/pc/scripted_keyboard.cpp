@@ -29,4 +29,8 @@ void ScriptedKeyboard::flush() {
   lookedAt_ = false;
 }
 
+void ScriptedKeyboard::wait() {
+  if (next_ >= keys_.size()) throw std::runtime_error("no more scripted keys");
+}
+
 }  // namespace zuvuza

@@ -4,9 +4,10 @@
 // keyboard (peek) after the previous key was taken: a flush drops only a key
 // already looked at and not taken, so a key meant for a later prompt is not
 // lost to an earlier flush. When the list is used up, peek gives nothing;
-// after kEmptyPeekLimit empty peeks in a row, or a take with nothing left,
-// it throws std::runtime_error("no more scripted keys"), so that a program
-// waiting for a key that never comes fails instead of waiting for ever.
+// after kEmptyPeekLimit empty peeks in a row, a take with nothing left, or a
+// wait with nothing left (nothing could end it), it throws
+// std::runtime_error("no more scripted keys"), so that a program waiting for
+// a key that never comes fails instead of waiting for ever.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@ class ScriptedKeyboard : public Keyboard {
   std::optional<BiosKey> peek() override;
   BiosKey take() override;
   void flush() override;
+  // Returns at once while keys are left: the next one is typed as soon as
+  // the program looks.
+  void wait() override;
 
   // Keys of the list not yet taken or dropped.
   std::size_t keysLeft() const { return keys_.size() - next_; }

@@ -52,8 +52,8 @@ class Monitor {
   // mode set yet): the characters written, and "\r\n" for each move of the
   // cursor to a later row or scroll of the screen.
   virtual void startScreenText(std::span<const std::uint8_t> /*text*/) {}
-  // A sync point (before a key wait sleeps, before the process ends): show
-  // what the screen holds now.
+  // The PC is about to wait (for a key, for standard input): show what the
+  // screen holds now.
   virtual void present(const ScreenView& /*screen*/) {}
 };
 
@@ -61,12 +61,16 @@ class Monitor {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // The next key, left waiting; nothing when none is typed. Never waits long.
+  // The next key, left waiting; nothing when none is typed. Never waits.
   virtual std::optional<BiosKey> peek() = 0;
-  // Takes the next key, waiting for one.
+  // Takes the key that peek gave.
   virtual BiosKey take() = 0;
   // Drops every key typed so far.
   virtual void flush() = 0;
+  // Sleeps until a key may have come or the screen may need showing anew
+  // (its size changed, the process was continued). The PC presents the
+  // screen before it calls this, when its polls keep finding no key.
+  virtual void wait() = 0;
 };
 
 // The files behind the standard handles when they are redirected.

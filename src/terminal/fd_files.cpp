@@ -7,7 +7,6 @@
 namespace zuvuza {
 
 std::optional<std::uint8_t> FdStandardFiles::readInput() {
-  if (sync_) sync_();
   for (;;) {
     std::uint8_t byte = 0;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);

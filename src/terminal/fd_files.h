@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "platform/devices.h"
 
@@ -15,16 +14,11 @@ void WriteAll(int fd, const void* bytes, std::size_t length);
 
 class FdStandardFiles : public StandardFiles {
  public:
-  // Called before each read of fd 0, which may wait: shows the screen.
-  void beforeRead(std::function<void()> sync) { sync_ = std::move(sync); }
   // One byte of fd 0; nothing at its end or on a read error.
   std::optional<std::uint8_t> readInput() override;
   // All of `bytes` to fd 1 (handle 1) or fd 2 (handle 2); errors are not
   // looked at, as DOS callers of the program do not look at them either.
   void write(int handle, std::span<const std::uint8_t> bytes) override;
-
- private:
-  std::function<void()> sync_;
 };
 
 }  // namespace zuvuza

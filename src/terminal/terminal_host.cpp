@@ -1,8 +1,5 @@
 #include "terminal/terminal_host.h"
 
-#include <chrono>
-#include <thread>
-
 #include "terminal/process_config.h"
 #include "terminal/terminal_keyboard.h"
 #include "terminal/terminal_monitor.h"
@@ -10,22 +7,21 @@
 namespace zuvuza {
 namespace {
 
-// The keyboard of a process without a terminal: no key is ever typed. A
-// poll loop is paced as on a terminal; a wait for a key, which could never
-// end, gets Esc at once.
+// The keyboard of a process without a terminal: no key is ever typed. Polls
+// find nothing; once the program would sleep for a key, which could never
+// come, it gets Esc.
 class NoKeys : public Keyboard {
  public:
   std::optional<BiosKey> peek() override {
-    if (pacer_.emptyPoll()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(IdlePacer::kSleepMilliseconds));
-    }
+    if (waited_) return BiosKey{0x1B, 0x01};
     return std::nullopt;
   }
   BiosKey take() override { return BiosKey{0x1B, 0x01}; }
   void flush() override {}
+  void wait() override { waited_ = true; }
 
  private:
-  IdlePacer pacer_;
+  bool waited_ = false;
 };
 
 int ModeColumns(std::uint8_t mode) {
@@ -45,21 +41,18 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
     auto monitor = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
                                                      config.startRows, config.startMode);
     auto keyboard = std::make_unique<TerminalKeyboard>(session_, *monitor);
-    keyboard->beforeSleep([this] { pc_->sync(); });
     monitor_ = std::move(monitor);
     keyboard_ = std::move(keyboard);
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();
   }
-  files_.beforeRead([this] { pc_->sync(); });
   pc_ = std::make_unique<EmulatedPc>(std::move(config), *monitor_, *keyboard_, files_);
   session_.onDivideFault([this] { pc_->raiseInterrupt(kDivideFaultVector); });
 }
 
 TerminalHost::~TerminalHost() {
   session_.onDivideFault(nullptr);
-  pc_->sync();
 }
 
 }  // namespace zuvuza

@@ -16,7 +16,7 @@ class TerminalHost {
   // The PC's start-up settings come from the process (its arguments, the
   // date, which standard handles are redirected).
   TerminalHost(int argc, const char* const* argv);
-  // Shows the screen's last state, then gives the terminal back as found.
+  // Gives the terminal back as found.
   ~TerminalHost();
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;

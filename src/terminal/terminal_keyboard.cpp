@@ -137,49 +137,22 @@ char32_t DecodeUtf8(std::string_view bytes) {
 
 }  // namespace
 
-bool IdlePacer::emptyPoll() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_ > kQuickSuccession) emptyPolls_ = 0;
-  last_ = now;
-  return ++emptyPolls_ >= kBusyPolls;
-}
-
 TerminalKeyboard::TerminalKeyboard(TerminalSession& session, TerminalMonitor& monitor)
     : session_(session), monitor_(monitor) {}
 
 std::optional<BiosKey> TerminalKeyboard::peek() {
   readAvailable();
-  if (monitor_.outputs() != outputsSeen_) {
-    // The screen changed since the last poll: the program is busy, not idle.
-    outputsSeen_ = monitor_.outputs();
-    pacer_.reset();
-  }
-  if (keys_.empty() && ended_) keys_.push_back(kEscapeKey);
-  if (keys_.empty() && pacer_.emptyPoll()) {
-    if (sync_) sync_();
-    waitForInput(IdlePacer::kSleepMilliseconds);
-    readAvailable();
-  }
-  resized_ = false;  // an empty poll shows the screen next, a key ends the wait
+  if (keys_.empty() && ended_)
+    keys_.push_back(kEscapeKey);  // the terminal is gone: any key will do
   if (keys_.empty()) return std::nullopt;
-  pacer_.reset();
   return keys_.front();
 }
 
 BiosKey TerminalKeyboard::take() {
-  for (;;) {
-    readAvailable();
-    if (keys_.empty() && ended_) return kEscapeKey;  // the terminal is gone: any key will do
-    if (!keys_.empty()) {
-      BiosKey key = keys_.front();
-      keys_.pop_front();
-      pacer_.reset();
-      return key;
-    }
-    if (resized_ && sync_) sync_();  // the screen anew, at the new size
-    resized_ = false;
-    waitForInput(-1);
-  }
+  if (keys_.empty()) return kEscapeKey;
+  BiosKey key = keys_.front();
+  keys_.pop_front();
+  return key;
 }
 
 void TerminalKeyboard::flush() {
@@ -198,10 +171,7 @@ void TerminalKeyboard::readAvailable() {
 void TerminalKeyboard::readCurses() {
   // Alt+key comes as Esc followed at once by the key.
   bool escape = false;
-  if (session_.takeResize()) {
-    monitor_.resized();
-    resized_ = true;
-  }
+  if (session_.takeResize()) monitor_.resized();
   for (;;) {
     wint_t ch = 0;
     int kind = wget_wch(stdscr, &ch);
@@ -272,10 +242,10 @@ void TerminalKeyboard::readBytes() {
   }
 }
 
-void TerminalKeyboard::waitForInput(int milliseconds) {
-  if (!session_.open()) return;
+void TerminalKeyboard::wait() {
+  if (!session_.open() || ended_ || !keys_.empty()) return;
   pollfd p{session_.fd(), POLLIN, 0};
-  int ready = poll(&p, 1, milliseconds);
+  int ready = poll(&p, 1, -1);
   if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
     ended_ = true;
   }

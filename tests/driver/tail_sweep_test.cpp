@@ -75,6 +75,7 @@ class SheetKeyboard : public Keyboard {
   }
   BiosKey take() override { return BiosKey{'x', 0x2D}; }
   void flush() override {}
+  void wait() override {}  // a key is always waiting
   std::optional<std::uint64_t> screen;
   std::string titles;
 

@@ -38,6 +38,11 @@ class SnapshotKeyboard : public Keyboard {
   }
   // Keys arrive only when asked for, so nothing is waiting to be dropped.
   void flush() override {}
+  // The next key is typed as soon as the program looks; with none left,
+  // nothing could end the wait.
+  void wait() override {
+    if (keys_.empty()) throw std::runtime_error("the program waits for a key forever");
+  }
 
   void snapshot() {
     if (!run_.waiting && pc_ != nullptr) run_.waiting = ScreenImage(*pc_);

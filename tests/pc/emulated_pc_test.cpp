@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pc/memory_files.h"
 #include "pc/scripted_keyboard.h"
@@ -387,7 +389,12 @@ TEST(EmulatedPcMonitor, StartScreenTextUntilTheFirstModeSet) {
   EXPECT_EQ(monitor.presents, 0);  // the key was waiting: no sync
   EXPECT_THROW(pc.flushAndReadKey(), std::runtime_error);
   EXPECT_EQ(monitor.presents, 1);
-  EXPECT_FALSE(pc.keyWaiting(true));  // an empty poll shows the screen too
+  // Polls that find nothing show nothing until the program counts as
+  // waiting; then the screen is shown before the keyboard sleeps, and here
+  // nothing could end that sleep.
+  for (int i = 0; i < EmulatedPc::kIdlePolls; ++i) EXPECT_FALSE(pc.keyWaiting(true));
+  EXPECT_EQ(monitor.presents, 1);
+  EXPECT_THROW(pc.keyWaiting(true), std::runtime_error);
   EXPECT_EQ(monitor.presents, 2);
 
   pc.setMode(3);
@@ -398,6 +405,53 @@ TEST(EmulatedPcMonitor, StartScreenTextUntilTheFirstModeSet) {
   pc.writeCharacters(0, 'X', 0x07, 1);
   EXPECT_EQ(monitor.text, "Hi\r\n\r\no\r\nk");
   EXPECT_TRUE(pc.capturedOutput().empty());  // external files
+}
+
+// A keyboard on which a key is typed while it sleeps; it notes what the
+// monitor had been shown when each sleep began.
+class SleepingKeyboard : public Keyboard {
+ public:
+  explicit SleepingKeyboard(const RecordingMonitor& monitor) : monitor_(monitor) {}
+  std::optional<BiosKey> peek() override { return typed; }
+  BiosKey take() override {
+    BiosKey key = *typed;
+    typed.reset();
+    return key;
+  }
+  void flush() override { typed.reset(); }
+  void wait() override {
+    presentsAtWait.push_back(monitor_.presents);
+    if (presentsAtWait.size() % 2 == 0) typed = BiosKey{'w', 0x11};  // every second sleep
+  }
+  std::optional<BiosKey> typed;
+  std::vector<int> presentsAtWait;
+
+ private:
+  const RecordingMonitor& monitor_;
+};
+
+TEST(EmulatedPcKeyboard, TheScreenIsShownBeforeEachSleep) {
+  RecordingMonitor monitor;
+  SleepingKeyboard keyboard(monitor);
+  MemoryFiles files("");
+  EmulatedPc pc(PcConfig{}, monitor, keyboard, files);
+  int polls = 0;
+  std::optional<BiosKey> key;
+  while (!key) {
+    key = pc.keyWaiting(true);
+    ++polls;
+  }
+  // Busy polls first; then each empty poll shows the screen and sleeps, and
+  // a key typed during a sleep is the answer of the poll that slept.
+  EXPECT_EQ(polls, EmulatedPc::kIdlePolls + 2);
+  EXPECT_EQ(keyboard.presentsAtWait, (std::vector<int>{1, 2}));
+  EXPECT_EQ(pc.readKey(true), (BiosKey{'w', 0x11}));
+  // A read that must wait shows the screen first, every time it sleeps.
+  EXPECT_EQ(pc.readKey(true), (BiosKey{'w', 0x11}));
+  EXPECT_EQ(keyboard.presentsAtWait, (std::vector<int>{1, 2, 3, 4}));
+  // The key was taken: the program polls in a loop again before it sleeps.
+  for (int i = 0; i < EmulatedPc::kIdlePolls; ++i) EXPECT_FALSE(pc.keyWaiting(true));
+  EXPECT_EQ(keyboard.presentsAtWait.size(), 4u);
 }
 
 }  // namespace
