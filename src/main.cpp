@@ -4,6 +4,5 @@
 #include "terminal/terminal_host.h"
 
 int main(int argc, char** argv) {
-  zuvuza::TerminalHost host(argc, argv);
-  return zuvuza::runProgram(host.platform());
+  return zuvuza::TerminalHost::Run(argc, argv, zuvuza::runProgram);
 }

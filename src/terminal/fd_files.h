@@ -3,22 +3,36 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "platform/devices.h"
 
 namespace zuvuza {
 
 // Writes all of the bytes to fd, again after an interruption or a partial
-// write; stops at an error. Uses write() alone, so signal handlers may call it.
-void WriteAll(int fd, const void* bytes, std::size_t length);
+// write; false at an error (errno says which). Uses write() alone, so signal
+// handlers may call it.
+bool WriteAll(int fd, const void* bytes, std::size_t length);
+
+// Opens /dev/null on each of the file descriptors 0 to 2 that is closed, so
+// that nothing opened later lands on one of them.
+void OpenStandardFiles();
 
 class FdStandardFiles : public StandardFiles {
  public:
-  // One byte of fd 0; nothing at its end or on a read error.
+  // One byte of fd 0; nothing at its end or on a read error. The wait for it
+  // lets the stop, continue and resize signals in.
   std::optional<std::uint8_t> readInput() override;
-  // All of `bytes` to fd 1 (handle 1) or fd 2 (handle 2); errors are not
-  // looked at, as DOS callers of the program do not look at them either.
+  // All of `bytes` to fd 1 (handle 1) or fd 2 (handle 2). The program does
+  // not look at the result, as a DOS program would not; the first failure
+  // is kept for the end of the run.
   void write(int handle, std::span<const std::uint8_t> bytes) override;
+
+  // The error of the first write to standard output that failed.
+  std::optional<int> outputError() const { return outputError_; }
+
+ private:
+  std::optional<int> outputError_;
 };
 
 }  // namespace zuvuza

@@ -1,6 +1,13 @@
 #include "terminal/terminal_host.h"
 
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
 #include "terminal/process_config.h"
+#include "terminal/terminal_failure.h"
 #include "terminal/terminal_keyboard.h"
 #include "terminal/terminal_monitor.h"
 
@@ -28,6 +35,8 @@ int ModeColumns(std::uint8_t mode) {
   return mode <= 1 ? 40 : 80;
 }
 
+constexpr int kFailureStatus = 255;
+
 }  // namespace
 
 TerminalHost::TerminalHost(int argc, const char* const* argv) {
@@ -38,21 +47,48 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
   config.cursorRow = 0;
   config.cursorColumn = 0;
   if (session_.open()) {
-    auto monitor = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
-                                                     config.startRows, config.startMode);
-    auto keyboard = std::make_unique<TerminalKeyboard>(session_, *monitor);
-    monitor_ = std::move(monitor);
-    keyboard_ = std::move(keyboard);
+    monitor_ = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
+                                                 config.startRows, config.startMode);
+    keyboard_ = std::make_unique<TerminalKeyboard>(session_);
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();
   }
   pc_ = std::make_unique<EmulatedPc>(std::move(config), *monitor_, *keyboard_, files_);
-  session_.onDivideFault([this] { pc_->raiseInterrupt(kDivideFaultVector); });
+  divideFault_ =
+      std::make_unique<DivideFaultBridge>([this] { pc_->raiseInterrupt(kDivideFaultVector); });
 }
 
-TerminalHost::~TerminalHost() {
-  session_.onDivideFault(nullptr);
+TerminalHost::~TerminalHost() = default;
+
+int TerminalHost::Run(int argc, const char* const* argv,
+                      const std::function<int(Platform&)>& program) {
+  int status = kFailureStatus;
+  std::string failure;
+  try {
+    TerminalHost host(argc, argv);
+    try {
+      status = program(host.platform());
+    } catch (const TerminalFailure& error) {
+      status = kFailureStatus;
+      failure = error.what();
+    }
+    if (failure.empty() && host.outputError()) {
+      status = kFailureStatus;
+      failure = std::string("standard output: ") + std::strerror(*host.outputError());
+    }
+  } catch (const TerminalFailure& error) {
+    failure = error.what();
+  } catch (const std::bad_alloc&) {
+    failure = "Out of memory";
+  }
+  if (!failure.empty()) {
+    // The terminal is restored by now, so the message stays in sight.
+    std::string line = "zuvuza: " + failure + "\n";
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+    status = kFailureStatus;
+  }
+  return status;
 }
 
 }  // namespace zuvuza

@@ -1,22 +1,19 @@
-// Keys typed on the controlling terminal, as the PC keyboard BIOS reports
-// them. While the full screen is shown, ncurses decodes the key sequences;
-// before that every byte typed (UTF-8 decoded) is a key. Its wait sleeps on
-// the terminal until something is typed, the terminal hangs up or a signal
-// (a change of size among them) comes.
+// Keys typed on the terminal, as the PC keyboard BIOS reports them: the
+// session's key face. Its wait sleeps until something is typed, the
+// terminal hangs up or a signal (a change of size, a continue) comes; a
+// hang-up ends every wait as the end of input does (Esc, and the program
+// leaves).
 #pragma once
 
-#include <deque>
-#include <string>
-
 #include "platform/devices.h"
-#include "terminal/terminal_monitor.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_session.h"
 
 namespace zuvuza {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  TerminalKeyboard(TerminalSession& session, TerminalMonitor& monitor);
+  explicit TerminalKeyboard(TerminalSession& session);
 
   std::optional<BiosKey> peek() override;
   BiosKey take() override;
@@ -24,15 +21,8 @@ class TerminalKeyboard : public Keyboard {
   void wait() override;
 
  private:
-  void readAvailable();
-  void readCurses();
-  void readBytes();
-
   TerminalSession& session_;
-  TerminalMonitor& monitor_;
-  std::deque<BiosKey> keys_;
-  std::string pendingUtf8_;  // the start of a character not yet complete
-  bool ended_ = false;       // the terminal has hung up
+  KeyDecoder decoder_;
 };
 
 }  // namespace zuvuza

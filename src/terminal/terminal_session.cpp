@@ -2,168 +2,103 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 
+#include "terminal/emergency_restore.h"
 #include "terminal/fd_files.h"
 
 namespace zuvuza {
 namespace {
 
-// A signal handler cannot reach the session object, so what the emergency
-// restore needs is kept here, written by the session before each change, and
-// so is the note of a change of size.
-struct EmergencyRestore {
-  volatile sig_atomic_t fd = -1;
-  termios saved{};
-  volatile sig_atomic_t fullScreen = 0;
-  char sizeRequest[32] = {};
-  volatile sig_atomic_t sizeRequestLength = 0;
-  volatile sig_atomic_t resized = 0;
-};
-EmergencyRestore emergency;
+// A short bound on the wait for a terminal to act on the size request: one
+// that does so resizes within a few frames.
+constexpr int kRequestWaitSteps = 25;
+constexpr int kRequestWaitMilliseconds = 10;
 
-// Called by the divide-fault handler; set while a session lives.
-std::function<void()>* divideFault = nullptr;
-
-// Attributes off, cursor shown, keypad mode off, alternate screen left.
-constexpr char kLeaveFullScreen[] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l";
-
-// Async-signal-safe: write() and tcsetattr() only.
-void RestoreInEmergency() {
-  int fd = emergency.fd;
-  if (fd < 0) return;
-  if (emergency.sizeRequestLength > 0) {
-    WriteAll(fd, emergency.sizeRequest, static_cast<std::size_t>(emergency.sizeRequestLength));
+// The controlling terminal; without one (a new session, for one) the
+// terminal that standard input or output is, opened anew for reading and
+// writing.
+int OpenTerminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(standard) == 0) continue;
+    const char* name = ttyname(standard);
+    if (name != nullptr) {
+      fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) return fd;
+    }
+    if ((fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
+      fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
+      if (fd >= 0) return fd;
+    }
   }
-  if (emergency.fullScreen) WriteAll(fd, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
-  tcsetattr(fd, TCSANOW, &emergency.saved);
+  return -1;
 }
 
-// Restores the terminal, then lets the signal end the process as it would
-// have: default disposition, unblocked, raised again.
-void FatalSignal(int signal) {
-  RestoreInEmergency();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+void SizeRequest(const TerminalSession& session, TerminalSize size) {
+  char request[32];
+  int n = std::snprintf(request, sizeof request, "\033[8;%d;%dt", size.rows, size.columns);
+  session.write(std::string_view(request, static_cast<std::size_t>(n)));
 }
-
-void FatalHandler(int signal) {
-  FatalSignal(signal);
-}
-
-void ResizeHandler(int) {
-  emergency.resized = 1;
-}
-
-// A divide fault in the program's own code is handed to the emulated PC's
-// divide-fault vector, which ends the run with an error stop by throwing out
-// of this handler. That needs unwind tables that cover the faulting
-// instruction (g++ with -fnon-call-exceptions); clang treats a function
-// without calls as one that cannot throw, so there the fault stays fatal.
-// Any other SIGFPE, or one nobody takes, is fatal too.
-#if defined(__clang__)
-constexpr bool kFaultsCanThrow = false;
-#else
-constexpr bool kFaultsCanThrow = true;
-#endif
-
-void DivideFaultHandler(int signal, siginfo_t* info, void*) {
-  bool fault = info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF);
-  if (kFaultsCanThrow && fault && divideFault != nullptr && *divideFault) (*divideFault)();
-  FatalSignal(signal);
-}
-
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV,
-                                 SIGBUS,  SIGILL, SIGABRT, SIGSYS,  SIGXCPU};
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
-  // Signals first, so that no later change can be left behind by one.
-  std::vector<std::pair<int, struct sigaction>> previous;
-  auto install = [&previous](int signal, const struct sigaction& action) {
-    struct sigaction old {};
-    if (sigaction(signal, &action, &old) == 0) previous.emplace_back(signal, old);
-  };
-  struct sigaction fatal {};
-  fatal.sa_handler = FatalHandler;
-  sigemptyset(&fatal.sa_mask);
-  for (int signal : kFatalSignals) install(signal, fatal);
-  struct sigaction divide {};
-  divide.sa_sigaction = DivideFaultHandler;
-  divide.sa_flags = SA_SIGINFO | SA_NODEFER;  // unwinding out of it skips sigreturn
-  sigemptyset(&divide.sa_mask);
-  install(SIGFPE, divide);
-  // Ctrl+C and Ctrl+Break do nothing for the whole run.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  install(SIGINT, ignore);
-  // A change of size is noted here and taken by the keyboard's next poll.
-  struct sigaction resize {};
-  resize.sa_handler = ResizeHandler;
-  resize.sa_flags = SA_RESTART;
-  sigemptyset(&resize.sa_mask);
-  install(SIGWINCH, resize);
-  record([previous] {
-    for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
-      sigaction(it->first, &it->second, nullptr);
-    }
-  });
-
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+TerminalSession::TerminalSession() : glyphs_(GlyphsForLocale()), facts_(FactsOfThisTerminal()) {
+  int fd = OpenTerminal();
   if (fd < 0) return;
   if (tcgetattr(fd, &saved_) != 0) {
     ::close(fd);
     return;
   }
   fd_ = fd;
-  record([this] {
+  record(-1, [this] {
+    SetEmergencyTerminal(-1);
     ::close(fd_);
     fd_ = -1;
   });
+  SetEmergencyTerminal(fd_);
 
   // Raw mode: every key as typed, no echo, no signals from the keyboard, no
   // output processing.
-  emergency.saved = saved_;
-  emergency.fd = fd_;
-  termios raw = saved_;
-  raw.c_iflag &=
+  raw_ = saved_;
+  raw_.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSADRAIN, &raw);
-  record([this] {
-    tcsetattr(fd_, TCSADRAIN, &saved_);
-    emergency.fd = -1;
-  });
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  record(AddEmergencySettings(saved_));
+  tcsetattr(fd_, TCSADRAIN, &raw_);
 }
 
 TerminalSession::~TerminalSession() {
-  leaveFullScreen();
-  divideFault = nullptr;
-  for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+  undoTo(0);
+}
+
+void TerminalSession::record(int emergencyStep, std::function<void()> after) {
+  undo_.push_back(Undo{emergencyStep, std::move(after)});
+}
+
+void TerminalSession::undoTo(std::size_t mark) {
+  while (undo_.size() > mark) {
+    Undo undo = std::move(undo_.back());
+    undo_.pop_back();
+    if (undo.emergencyStep >= 0) {
+      RunEmergencyStep(undo.emergencyStep);
+      DropLastEmergencyStep();
+    }
+    if (undo.after) undo.after();
+  }
 }
 
 void TerminalSession::write(std::string_view bytes) const {
-  if (fd_ >= 0) WriteAll(fd_, bytes.data(), bytes.size());
+  if (fd_ >= 0 && !bytes.empty()) WriteAll(fd_, bytes.data(), bytes.size());
 }
 
 TerminalSize TerminalSession::size() const {
@@ -172,62 +107,146 @@ TerminalSize TerminalSession::size() const {
   return {ws.ws_row, ws.ws_col};
 }
 
-bool TerminalSession::takeResize() {
-  if (emergency.resized == 0) return false;
-  emergency.resized = 0;
-  return true;
+void TerminalSession::enterFullScreen(const ScreenView& view) {
+  if (!open() || fullScreen()) return;
+  takeContinue();
+  needed_ = TerminalSize{view.rows, view.columns};
+  TerminalSignals::TakeResize();  // the size is read now
+  TerminalSize made = size();
+  std::string enter;
+  bool again = curses_ != nullptr;
+  if (!again) {
+    curses_ = std::make_unique<CursesScreen>(fd_, made, glyphs_);
+    enter = curses_->takeOutput();  // the alternate screen and the set-up
+  } else {
+    curses_->resize(made);
+    enter = curses_->capability("smcup") + curses_->capability("smkx");
+  }
+  std::size_t mark = undo_.size();
+  std::string leave =
+      curses_->capability("rmkx") + curses_->capability("cnorm") + curses_->capability("rmcup");
+  record(AddEmergencyBytes(leave));
+  fullScreenMark_ = mark;
+  write(enter);
+  requestSize();
+  // As a PC restoring its screen: attributes off, cleared, cursor home; in
+  // the alternate screen, or on the terminal's own where it has none.
+  record(AddEmergencyBytes(curses_->capability("sgr0") + curses_->capability("clear")));
+  curses_->forgetCursor();
+  if (again) curses_->repaintFromClear();
+  shownSize_ = made;
+  followSize();  // the size the terminal took on the request
 }
 
-TerminalSize TerminalSession::requestSize(TerminalSize wanted) {
-  if (fd_ < 0) return {};
+void TerminalSession::requestSize() {
   TerminalSize before = size();
-  if (before == wanted) return before;
-  if (!sizeRequested_) {
-    int n = std::snprintf(emergency.sizeRequest, sizeof emergency.sizeRequest, "\033[8;%d;%dt",
-                          before.rows, before.columns);
-    sizeRequested_ = true;
-    emergency.sizeRequestLength = n;
+  if (!facts_.sizeRequest || before.rows <= 0) return;
+  if (before.rows >= needed_.rows && before.columns >= needed_.columns) return;
+  // A grow request never shrinks a dimension.
+  TerminalSize asked{std::max(before.rows, needed_.rows),
+                     std::max(before.columns, needed_.columns)};
+  if (sizeBackStep_ < 0) {
+    sizeBackStep_ = AddEmergencySizeBack(before, asked, {});
+    int step = sizeBackStep_;
+    record(step, [this] { sizeBackStep_ = -1; });
+  } else {
+    UpdateEmergencySizeBack(sizeBackStep_, before, asked, {});
   }
-  char request[32];
-  int n = std::snprintf(request, sizeof request, "\033[8;%d;%dt", wanted.rows, wanted.columns);
-  WriteAll(fd_, request, static_cast<std::size_t>(n));
-  // A terminal that honours the request resizes within a few frames.
+  SizeRequest(*this, asked);
+  // Waits until the terminal has acted on it, cut short by its SIGWINCH.
+  sigset_t resizeOnly = TerminalSignals::WaitMask();
+  sigaddset(&resizeOnly, SIGTSTP);
+  sigaddset(&resizeOnly, SIGCONT);
   TerminalSize now = before;
-  for (int i = 0; i < 20 && now == before; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < kRequestWaitSteps && now == before; ++i) {
+    timespec step{0, kRequestWaitMilliseconds * 1000000L};
+    ppoll(nullptr, 0, &step, &resizeOnly);
     now = size();
   }
-  if (now == before) {
-    // The terminal does not resize on request: there is nothing to put back.
-    sizeRequested_ = false;
-    emergency.sizeRequestLength = 0;
-  }
-  return now;
-}
-
-void TerminalSession::enterFullScreen(std::function<void()> leave) {
-  if (fd_ < 0 || fullScreen_) return;
-  emergency.fullScreen = 1;
-  fullScreen_ = true;
-  leave_ = std::move(leave);
+  if (now != before && now != asked) UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
 }
 
 void TerminalSession::leaveFullScreen() {
-  if (!fullScreen_) return;
-  if (sizeRequested_) {
-    WriteAll(fd_, emergency.sizeRequest, static_cast<std::size_t>(emergency.sizeRequestLength));
-    sizeRequested_ = false;
-    emergency.sizeRequestLength = 0;
-  }
-  if (leave_) leave_();
-  leave_ = nullptr;
-  fullScreen_ = false;
-  emergency.fullScreen = 0;
+  if (!fullScreen()) return;
+  undoTo(fullScreenMark_);
+  fullScreenMark_ = kNone;
 }
 
-void TerminalSession::onDivideFault(std::function<void()> handler) {
-  divideFault_ = std::move(handler);
-  divideFault = &divideFault_;
+void TerminalSession::repaint() {
+  if (fullScreen()) curses_->repaintFromClear();
+}
+
+void TerminalSession::takeContinue() {
+  if (TerminalSignals::TakeContinue()) resume();
+}
+
+// After a stop the terminal was given back (or, stopped by SIGSTOP, the
+// shell may have changed it): raw mode, the full screen and the size again,
+// and the whole screen anew.
+void TerminalSession::resume() {
+  if (!open()) return;
+  tcsetattr(fd_, TCSADRAIN, &raw_);
+  if (!fullScreen()) return;
+  write(curses_->capability("smcup") + curses_->capability("smkx"));
+  if (sizeBackStep_ >= 0) requestSize();
+  curses_->forgetCursor();
+  shownSize_ = TerminalSize{};  // the next present draws from a cleared terminal
+}
+
+void TerminalSession::followSize() {
+  bool resized = TerminalSignals::TakeResize();
+  TerminalSize now = size();
+  if (!resized && now == shownSize_) return;
+  curses_->resize(now);
+  shownSize_ = now;
+  // After any change of size nothing on the terminal is trusted.
+  curses_->repaintFromClear();
+}
+
+void TerminalSession::present(const ScreenView& view) {
+  takeContinue();
+  if (!fullScreen()) return;
+  followSize();
+  curses_->show(view);
+  write(curses_->takeOutput());
+}
+
+void TerminalSession::readInput(KeyDecoder& decoder) {
+  takeContinue();
+  if (!open()) return;
+  if (fullScreen()) {
+    curses_->readInput(decoder);
+    write(curses_->takeOutput());  // what ncurses sent while reading (keypad mode)
+    return;
+  }
+  if (hungUp_) return;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if ((p.revents & POLLIN) == 0) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+      break;
+    }
+    unsigned char buffer[64];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      hungUp_ = true;
+      break;
+    }
+    for (ssize_t i = 0; i < n; ++i) decoder.byte(buffer[i]);
+  }
+  decoder.endOfInput();
+}
+
+void TerminalSession::waitForInput() {
+  takeContinue();
+  if (!open() || hungUp_) return;
+  pollfd p{fd_, POLLIN, 0};
+  int ready = ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask());
+  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
 }
 
 }  // namespace zuvuza

@@ -1,74 +1,106 @@
-// The controlling terminal and every change made to it. One owner opens
-// /dev/tty, puts it in raw mode, takes over the signals that would end the
-// process, and undoes each change in reverse order when it goes; fatal
-// signals get an emergency restore that is async-signal-safe.
+// The one owner of the terminal: the signals that would end the process,
+// the terminal itself (/dev/tty, else standard input or output when it is
+// one), raw mode, the full screen (ncurses, the alternate screen, the size
+// request) and every change made to it, undone in reverse order. It has two
+// faces, used by the monitor and the keyboard: present a screen view, and
+// read keys or sleep until there may be some.
+//
+// The order of the changes keeps the user's screen in the terminals that
+// act on the size request: the alternate screen is entered before the
+// request, and at the end the screen is cleared with the cursor home, the
+// size is asked back (only when it is still the one the terminal took on
+// the request) and waited for, and only then is the alternate screen left.
+// Each change is also kept as a step of the emergency restore, which fatal
+// signals, a stop and an exit() from inside a library carry out.
 #pragma once
 
 #include <termios.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-namespace zuvuza {
+#include "platform/devices.h"
+#include "terminal/curses_screen.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_glyphs.h"
+#include "terminal/terminal_facts.h"
+#include "terminal/terminal_signals.h"
+#include "terminal/terminal_size.h"
 
-struct TerminalSize {
-  int rows = 0;
-  int columns = 0;
-  bool operator==(const TerminalSize&) const = default;
-};
+namespace zuvuza {
 
 class TerminalSession {
  public:
-  // Opens the controlling terminal; open() is false when there is none, and
-  // then nothing is changed at all.
+  // Takes over the signals, then the terminal, in raw mode; open() is false
+  // when there is none, and then only the signals are changed.
   TerminalSession();
+  // Undoes every change, last first.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   bool open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-
+  // How code page 437 is shown here (the locale's codeset).
+  const ScreenGlyphs& glyphs() const { return glyphs_; }
   // Writes all of `bytes` to the terminal.
   void write(std::string_view bytes) const;
   // The size the terminal reports now.
   TerminalSize size() const;
-  // True once after each change of the terminal's size (SIGWINCH); a wait
-  // for input is cut short by the signal.
-  bool takeResize();
 
-  // Asks the terminal to take a size (the xterm window-size request) and
-  // waits briefly for it; gives the size it has afterwards. The size found
-  // before the first request is asked back at the end.
-  TerminalSize requestSize(TerminalSize wanted);
-
-  // The full screen (alternate screen, keypad mode, colours, cursor) is in
-  // use from now on; `leave` gives the terminal back its own screen. The
-  // emergency restore leaves it by a fixed escape string.
-  void enterFullScreen(std::function<void()> leave);
-  // Leaves the full screen now, if it is in use.
+  // ---- The screen ----
+  // Takes the full screen for a screen of `view`'s size: the alternate
+  // screen, then a smaller terminal is asked to grow. Throws TerminalFailure
+  // when the terminal cannot show a full screen; nothing is sent then.
+  void enterFullScreen(const ScreenView& view);
+  // Gives the terminal its own screen back: cleared, cursor home, its size
+  // back, the alternate screen left.
   void leaveFullScreen();
-  bool fullScreen() const { return fullScreen_; }
+  bool fullScreen() const { return fullScreenMark_ != kNone; }
+  // Shows `view` on the full screen: anew from a cleared terminal after a
+  // change of size or a stop.
+  void present(const ScreenView& view);
+  // The next present draws every cell anew.
+  void repaint();
 
-  // A divide fault of the processor calls this from the signal handler, in
-  // builds that can unwind from a faulting instruction (g++ with
-  // -fnon-call-exceptions): it is expected to throw. When it returns, or in
-  // other builds, the fault is fatal.
-  void onDivideFault(std::function<void()> handler);
+  // ---- The keys ----
+  // Hands what has been typed to `decoder`, without waiting.
+  void readInput(KeyDecoder& decoder);
+  // Sleeps until the terminal has input or hangs up, or a signal comes (a
+  // change of size, a continue after a stop).
+  void waitForInput();
+  // The terminal has hung up: no key will come.
+  bool hungUp() const { return hungUp_; }
 
  private:
-  using Undo = std::function<void()>;
-  void record(Undo undo) { undo_.push_back(std::move(undo)); }
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Undo {
+    int emergencyStep;            // carried out first; -1 for none
+    std::function<void()> after;  // then this
+  };
+  void record(int emergencyStep, std::function<void()> after = {});
+  void undoTo(std::size_t mark);
+  void requestSize();
+  void takeContinue();
+  void resume();
+  void followSize();
 
+  TerminalSignals signals_;
+  ScreenGlyphs glyphs_;
+  TerminalFacts facts_;
   int fd_ = -1;
   termios saved_{};
+  termios raw_{};
   std::vector<Undo> undo_;
-  bool fullScreen_ = false;
-  std::function<void()> leave_;
-  bool sizeRequested_ = false;
-  std::function<void()> divideFault_;
+  std::unique_ptr<CursesScreen> curses_;
+  std::size_t fullScreenMark_ = kNone;
+  TerminalSize needed_;
+  TerminalSize shownSize_;  // the size the full screen was last drawn for
+  int sizeBackStep_ = -1;   // the emergency step that asks the size back
+  bool hungUp_ = false;
 };
 
 }  // namespace zuvuza

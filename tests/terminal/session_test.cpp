@@ -3,6 +3,8 @@
 // pseudo-terminal of its own.
 #include "terminal/terminal_session.h"
 
+#include "terminal/divide_fault.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,8 +15,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zuvuza {
 namespace {
@@ -46,7 +51,7 @@ TEST(TerminalSession, DivideFaultGoesToTheInstalledHandler) {
 #endif
   int status = RunHeadless([] {
     TerminalSession session;
-    session.onDivideFault([] { throw 11; });
+    DivideFaultBridge bridge([] { throw 11; });
     try {
       Divide(1, 0);
     } catch (int number) {
@@ -61,7 +66,7 @@ TEST(TerminalSession, DivideFaultGoesToTheInstalledHandler) {
 TEST(TerminalSession, DivideFaultNobodyTakesEndsTheProcess) {
   int status = RunHeadless([] {
     TerminalSession session;
-    session.onDivideFault([] {});  // returns: the fault stays fatal
+    DivideFaultBridge bridge([] {});  // returns: the fault stays fatal
     Divide(1, 0);
   });
   ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
@@ -93,6 +98,18 @@ TEST(TerminalSession, InterruptIsIgnoredForTheRunOnly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A blank screen of `rows` x `columns` for the session to show.
+struct BlankScreen {
+  BlankScreen(int rows, int columns) : cells(static_cast<std::size_t>(rows * columns * 2), 0) {
+    view.rows = rows;
+    view.columns = columns;
+    view.startScreen = false;
+    view.cells = cells;
+  }
+  std::vector<std::uint8_t> cells;
+  ScreenView view;
+};
+
 // A child on a pseudo-terminal of its own; the test holds the master side.
 class OnPty : public testing::Test {
  protected:
@@ -110,6 +127,7 @@ class OnPty : public testing::Test {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       close(pipeFds[0]);
+      setenv("TERM", "xterm", 1);
       body(pipeFds[1]);
       _exit(0);
     }
@@ -155,7 +173,9 @@ class OnPty : public testing::Test {
 TEST_F(OnPty, SigtermRestoresTheTerminalAndLeavesTheFullScreen) {
   Start([](int ready) {
     TerminalSession session;
-    session.enterFullScreen([] {});
+    BlankScreen screen(24, 80);
+    session.enterFullScreen(screen.view);
+    session.present(screen.view);
     char byte = session.open() ? 'y' : 'n';
     if (write(ready, &byte, 1) != 1) _exit(4);
     for (;;) pause();
@@ -173,68 +193,94 @@ TEST_F(OnPty, SigtermRestoresTheTerminalAndLeavesTheFullScreen) {
 
 TEST_F(OnPty, NormalEndUndoesEveryChange) {
   Start([](int ready) {
-    bool left = false;
     {
       TerminalSession session;
-      session.enterFullScreen([&left] { left = true; });
+      BlankScreen screen(24, 80);
+      session.enterFullScreen(screen.view);
       if (write(ready, "y", 1) != 1) _exit(4);
       char key = 0;  // the parent types a key once it has looked
       if (read(session.fd(), &key, 1) != 1) _exit(6);
     }
-    _exit(left ? 0 : 5);
+    _exit(0);
   });
   EXPECT_EQ(LocalFlags() & (ECHO | ICANON), 0u) << "not in raw mode";
   ASSERT_EQ(write(master_, "k", 1), 1);
-  Drain();
+  std::string out = Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the full screen was not left";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::size_t entered = out.find("\033[?1049h");
+  std::size_t left = out.rfind("\033[?1049l");
+  ASSERT_NE(entered, std::string::npos) << "the full screen was not entered";
+  ASSERT_NE(left, std::string::npos) << "the full screen was not left";
+  EXPECT_LT(entered, left);
   EXPECT_EQ(LocalFlags() & (ECHO | ICANON | ISIG), tcflag_t{ECHO | ICANON | ISIG});
 }
 
-TEST_F(OnPty, SizeAskedForIsGivenBackWhenTheFullScreenIsLeft) {
+TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
   Start([](int ready) {
     TerminalSession session;
-    session.enterFullScreen([] {});
     if (write(ready, "y", 1) != 1) _exit(4);
-    TerminalSize got = session.requestSize({50, 80});
+    BlankScreen screen(50, 80);
+    session.enterFullScreen(screen.view);
+    TerminalSize got = session.size();
     session.leaveFullScreen();
-    _exit(got == TerminalSize{50, 80} ? 0 : 7);
+    if (got != TerminalSize{50, 80}) _exit(7);
+    _exit(session.size() == TerminalSize{24, 80} ? 0 : 8);
   });
-  // Play the terminal: grow when asked to.
+  // Play the terminal: take each size asked for.
   std::string out;
   char buffer[256];
-  while (out.find("\033[8;50;80t") == std::string::npos) {
+  std::size_t seen = 0;
+  for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
-    ASSERT_GT(n, 0) << "no size request";
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t at; (at = out.find("\033[8;", seen)) != std::string::npos;) {
+      std::size_t end = out.find('t', at);
+      if (end == std::string::npos) break;
+      int rows = 0, columns = 0;
+      if (std::sscanf(out.c_str() + at, "\033[8;%d;%dt", &rows, &columns) == 2) {
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+        ioctl(master_, TIOCSWINSZ, &size);
+      }
+      seen = end + 1;
+    }
   }
-  winsize grown{50, 80, 0, 0};
-  ioctl(master_, TIOCSWINSZ, &grown);
-  out += Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the size asked for was not seen";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the sizes asked for were not seen";
+  std::size_t entered = out.find("\033[?1049h");
   std::size_t asked = out.find("\033[8;50;80t");
+  std::size_t home = out.find("\033[H\033[2J", asked);
   std::size_t back = out.find("\033[8;24;80t");
-  ASSERT_NE(asked, std::string::npos);
+  std::size_t left = out.find("\033[?1049l");
+  ASSERT_NE(asked, std::string::npos) << "no size request";
   ASSERT_NE(back, std::string::npos) << "the size found at start was not asked back";
-  EXPECT_LT(asked, back);
+  // The alternate screen, the request; then cleared with the cursor home,
+  // the size back, and the alternate screen left last.
+  EXPECT_LT(entered, asked);
+  EXPECT_LT(asked, home);
+  EXPECT_LT(home, back);
+  EXPECT_LT(back, left);
+  EXPECT_NE(left, std::string::npos);
 }
 
-TEST_F(OnPty, ChangeOfSizeIsNotedOnce) {
+TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
   Start([](int ready) {
     TerminalSession session;
-    if (session.takeResize()) _exit(3);  // nothing changed yet
+    if (TerminalSignals::TakeResize()) _exit(3);  // nothing changed yet
     if (write(ready, "y", 1) != 1) _exit(4);
-    bool noted = false;
-    for (int i = 0; i < 500 && !noted; ++i) {
-      pollfd p{session.fd(), POLLIN, 0};
-      poll(&p, 1, 10);
-      noted = session.takeResize();
-    }
-    if (!noted) _exit(6);
-    if (session.takeResize()) _exit(7);
+    // Blocked outside the wait: a plain sleep does not see the signal.
+    timespec pause{0, 200 * 1000000L};
+    nanosleep(&pause, nullptr);
+    if (TerminalSignals::TakeResize()) _exit(5);
+    pollfd p{session.fd(), POLLIN, 0};
+    timespec bound{5, 0};
+    ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
+    if (!TerminalSignals::TakeResize()) _exit(6);
+    if (TerminalSignals::TakeResize()) _exit(7);
     _exit(session.size() == TerminalSize{30, 100} ? 0 : 8);
   });
   winsize grown{30, 100, 0, 0};

@@ -1,0 +1,14 @@
+// A string capability of the current terminal's description (ncurses' set
+// terminal), apart from curses.h: term.h defines a macro for every
+// capability name.
+#pragma once
+
+#include <string>
+
+namespace zuvuza {
+
+// The capability `name` ("smcup", "clear", ...) with its padding done;
+// empty when the terminal has none.
+std::string TerminfoString(const char* name);
+
+}  // namespace zuvuza
