@@ -1,0 +1,310 @@
+"""A pseudo-terminal that plays the user's terminal for the built program.
+
+It records every byte the program writes, in order; carries out the xterm
+window-size request (CSI 8 ; rows ; columns t) when asked to, as xterm with
+allowWindowOps does; reports the program's stops and continues; and lets a
+test type keys, resize, send signals at chosen moments and hang up.
+
+The program runs as a shell would run it: in a process group of its own,
+in the foreground of the terminal, its parent (the session leader) waiting
+for it. Where a case needs it, it runs without a controlling terminal, with
+closed standard files, with resource limits or with signals ignored.
+"""
+
+import fcntl
+import os
+import pty
+import re
+import resource
+import select
+import signal
+import struct
+import termios
+import threading
+import time
+
+SIZE_REQUEST = re.compile(rb"\x1b\[8;(\d+);(\d+)t")
+
+# xterm's strings, as its terminal description gives them.
+ENTER_ALTERNATE = b"\x1b[?1049h"
+LEAVE_ALTERNATE = b"\x1b[?1049l"
+CLEAR_HOME = b"\x1b[H\x1b[2J"
+SHOW_CURSOR = b"\x1b[?25h"
+BANNER = b"zuvuza year calendar - press any key to quit"
+DEADLINE = 20.0  # seconds any awaited event may take on a loaded machine
+
+
+class Failure(Exception):
+    pass
+
+
+def set_size(fd, rows, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+def get_size(fd):
+    rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))
+    return rows, columns
+
+
+class PtyRun:
+    """One run of the program on a pseudo-terminal of its own."""
+
+    def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
+                 hold_requests=False, controlling=True, close_standard=False,
+                 stdin=None, stdout=None, stderr=None, limits=None, ignore=()):
+        self.grows = grows
+        self.hold_requests = hold_requests
+        self.output = bytearray()
+        self.scanned = 0
+        self.requests = []  # (rows, columns, offset in output) of each size request
+        self.events = []  # "stopped", "continued", from the session leader
+        self.status = None
+        self.lock = threading.Condition()
+        self.closed = False
+        environment = dict(env if env is not None else os.environ)
+        environment.setdefault("TERM", "xterm")
+        master, slave = pty.openpty()
+        set_size(slave, rows, columns)
+        # Cooked, as a shell leaves the terminal.
+        attributes = termios.tcgetattr(slave)
+        attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
+        attributes[1] |= termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        self.cooked = termios.tcgetattr(master)
+        events_read, events_write = os.pipe()
+        leader = os.fork()
+        if leader == 0:  # the session leader: a shell running one job
+            try:
+                os.close(master)
+                os.close(events_read)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                signal.signal(signal.SIGHUP, signal.SIG_IGN)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                job = os.fork()
+                if job == 0:
+                    self._exec_job(program, args, environment, slave, controlling,
+                                   close_standard, stdin, stdout, stderr, limits, ignore)
+                os.setpgid(job, job)
+                os.tcsetpgrp(slave, job)
+                os.write(events_write, b"pid %d\n" % job)
+                while True:
+                    _, status = os.waitpid(job, os.WUNTRACED | os.WCONTINUED)
+                    if os.WIFSTOPPED(status):
+                        os.write(events_write, b"stopped\n")
+                    elif os.WIFCONTINUED(status):
+                        os.write(events_write, b"continued\n")
+                    else:
+                        os.write(events_write, b"status %d\n" % status)
+                        os._exit(0)
+            except BaseException:
+                os._exit(99)
+        os.close(slave)
+        os.close(events_write)
+        self.leader = leader
+        self.master = master
+        self.events_fd = events_read
+        line = self._event_line()
+        if not line.startswith("pid "):
+            raise Failure("the program did not start: %r" % line)
+        self.pid = int(line.split()[1])
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.watcher = threading.Thread(target=self._watch, daemon=True)
+        self.watcher.start()
+
+    @staticmethod
+    def _exec_job(program, args, environment, slave, controlling, close_standard,
+                  stdin, stdout, stderr, limits, ignore):
+        try:
+            os.setpgid(0, 0)
+            os.tcsetpgrp(slave, os.getpid())
+            for number in range(1, signal.NSIG):
+                try:
+                    signal.signal(number, signal.SIG_DFL)
+                except (OSError, ValueError):
+                    pass
+            signal.pthread_sigmask(signal.SIG_SETMASK, [])
+            for number in ignore:
+                signal.signal(number, signal.SIG_IGN)
+            files = [stdin, stdout, stderr]
+            for fd, name in enumerate(files):
+                if isinstance(name, int):
+                    os.dup2(name, fd)
+                elif name is not None:
+                    opened = os.open(name, os.O_RDONLY if fd == 0 else os.O_WRONLY)
+                    os.dup2(opened, fd)
+                    os.close(opened)
+                else:
+                    os.dup2(slave, fd)
+            if not controlling:
+                os.setsid()  # a session of its own: no controlling terminal
+            for fd in range(3, 256):
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+            if close_standard:
+                for fd in range(3):
+                    os.close(fd)
+            for limit, value in (limits or {}).items():
+                resource.setrlimit(limit, (value, value))
+            os.execve(program, [program] + list(args), environment)
+        finally:
+            os._exit(127)
+
+    def _event_line(self):
+        line = b""
+        while not line.endswith(b"\n"):
+            chunk = os.read(self.events_fd, 1)
+            if not chunk:
+                return ""
+            line += chunk
+        return line.decode().strip()
+
+    def _watch(self):
+        while True:
+            line = self._event_line()
+            with self.lock:
+                if not line:
+                    if self.status is None:
+                        self.status = "lost"
+                    self.lock.notify_all()
+                    return
+                if line.startswith("status "):
+                    self.status = int(line.split()[1])
+                else:
+                    self.events.append(line)
+                self.lock.notify_all()
+
+    def _read(self):
+        while True:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.1)
+            except (OSError, ValueError):
+                return
+            with self.lock:
+                if self.closed:
+                    return
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                data = b""
+            with self.lock:
+                if not data:
+                    self.lock.notify_all()
+                    return
+                self.output += data
+                for match in SIZE_REQUEST.finditer(self.output, self.scanned):
+                    rows, columns = int(match.group(1)), int(match.group(2))
+                    self.requests.append((rows, columns, match.start()))
+                    if self.grows and not self.hold_requests:
+                        set_size(self.master, rows, columns)
+                    self.scanned = match.end()
+                # A request cut off at the end is found whole next time.
+                self.scanned = max(self.scanned, len(self.output) - 16)
+                self.lock.notify_all()
+
+    # ---- What a test does ----
+
+    def wait_until(self, what, condition, deadline=DEADLINE):
+        end = time.monotonic() + deadline
+        with self.lock:
+            while not condition():
+                left = end - time.monotonic()
+                if left <= 0:
+                    raise Failure("timed out waiting for %s; output so far: %r" %
+                                  (what, bytes(self.output[-400:])))
+                self.lock.wait(min(left, 0.1))
+
+    def wait_for(self, text, after=0):
+        """Waits for `text` in the output from offset `after`; gives its offset."""
+        self.wait_until(repr(text), lambda: self.output.find(text, after) >= 0)
+        return self.output.find(text, after)
+
+    def wait_sheet(self, after=0):
+        return self.wait_for(BANNER, after)
+
+    def wait_event(self, event):
+        self.wait_until(event, lambda: event in self.events)
+
+    def wait_exit(self, deadline=DEADLINE):
+        self.wait_until("the program to end", lambda: self.status is not None, deadline)
+        # What it wrote last is read before the status is looked at.
+        time.sleep(0.05)
+        return self.status
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def kill(self, number):
+        os.kill(self.pid, number)
+
+    def resize(self, rows, columns):
+        set_size(self.master, rows, columns)
+
+    def size(self):
+        return get_size(self.master)
+
+    def local_flags(self):
+        return termios.tcgetattr(self.master)[3]
+
+    def raw(self):
+        return self.local_flags() & (termios.ECHO | termios.ICANON) == 0
+
+    def settings_as_found(self):
+        return termios.tcgetattr(self.master) == self.cooked
+
+    def set_cooked(self):
+        termios.tcsetattr(self.master, termios.TCSANOW, self.cooked)
+
+    def hang_up(self):
+        with self.lock:
+            self.closed = True
+        os.close(self.master)
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                self.wait_exit(5)
+            except Failure:
+                pass
+        with self.lock:
+            already = self.closed
+            self.closed = True
+        if not already:
+            try:
+                os.close(self.master)
+            except OSError:
+                pass
+        try:
+            os.waitpid(self.leader, 0)
+        except ChildProcessError:
+            pass
+
+
+def died_by(status, number):
+    return isinstance(status, int) and os.WIFSIGNALED(status) and os.WTERMSIG(status) == number
+
+
+def exited_with(status, code):
+    return isinstance(status, int) and os.WIFEXITED(status) and os.WEXITSTATUS(status) == code
+
+
+def describe(status):
+    if not isinstance(status, int):
+        return str(status)
+    if os.WIFSIGNALED(status):
+        return "killed by signal %d" % os.WTERMSIG(status)
+    return "exit status %d" % os.WEXITSTATUS(status)
