@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 namespace zuvuza {
@@ -283,10 +284,16 @@ int runProgram(Platform& platform, const std::function<void(Console&)>& program)
       program(console);
     } catch (const RunTimeError& error) {
       console.ErrorStop(error.number, error.where);
+    } catch (const std::bad_alloc&) {
+      // No memory, in the program or in what shows its screen: the error
+      // stop for it, named by this place.
+      console.ErrorStop(kOutOfMemory, SourceLocation::current());
     }
     console.EndProgram();
   } catch (const ProgramExit& exit) {
     return exit.status;
+  } catch (const std::bad_alloc&) {
+    return 255;  // not even the error stop had the memory it needs
   }
 }
 
