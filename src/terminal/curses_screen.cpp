@@ -62,6 +62,17 @@ class SizeInEnvironment {
   Saved columns_;
 };
 
+// A screen this large is refused rather than allocated: no terminal a user
+// has comes near it, and ncurses would keep three copies of it.
+constexpr long kMostCells = 1000000;
+
+void CheckCells(TerminalSize size) {
+  if (static_cast<long>(size.rows) * size.columns > kMostCells) {
+    throw TerminalFailure("the terminal's size, " + std::to_string(size.columns) + " x " +
+                          std::to_string(size.rows) + " characters, is too large for a screen");
+  }
+}
+
 std::string Reason(int error) {
   return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
 }
@@ -267,6 +278,7 @@ struct CursesScreen::State {
 
 CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs)
     : state_(std::make_unique<State>(glyphs)) {
+  CheckCells(size);
   State& s = *state_;
   s.outFd = memfd_create("zuvuza-screen", MFD_CLOEXEC);
   if (s.outFd < 0) {
@@ -293,13 +305,16 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
   }
   if (s.screen == nullptr) {
     int error = errno;
-    std::string name = type != nullptr ? type : "";
-    if (size.rows > 0 && error == ENOMEM) {
+    if (error == ENOMEM) {
       throw TerminalFailure("no memory for a screen of " + std::to_string(size.columns) + " x " +
                             std::to_string(size.rows) + " characters");
     }
-    throw TerminalFailure("cannot set up the terminal type '" + name + "' (nor 'xterm')" +
-                          Reason(error));
+    std::string name = type != nullptr && *type != '\0' ? type : "xterm";
+    if (name != "xterm") name += "' (nor 'xterm";
+    // What else an open or a read of the description met is not worth telling.
+    bool telling = error == EMFILE || error == ENFILE;
+    throw TerminalFailure("cannot read the description of the terminal type '" + name + "'" +
+                          (telling ? Reason(error) : std::string()));
   }
   set_term(s.screen);
   const char* cup = tigetstr("cup");
@@ -352,6 +367,7 @@ std::string CursesScreen::capability(const char* name) const {
 void CursesScreen::resize(TerminalSize size) {
   set_term(state_->screen);
   if (size.rows <= 0 || size.columns <= 0 || (size.rows == LINES && size.columns == COLS)) return;
+  CheckCells(size);
   if (resizeterm(size.rows, size.columns) == ERR) {
     throw TerminalFailure("no memory for a screen of " + std::to_string(size.columns) + " x " +
                           std::to_string(size.rows) + " characters");

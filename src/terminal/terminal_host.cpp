@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
+#include "terminal/emergency_restore.h"
 #include "terminal/process_config.h"
 #include "terminal/terminal_failure.h"
 #include "terminal/terminal_keyboard.h"
@@ -37,6 +40,45 @@ int ModeColumns(std::uint8_t mode) {
 
 constexpr int kFailureStatus = 255;
 
+// The end of a run that cannot even make the exception that would end it:
+// with no memory left, the C++ runtime calls terminate. The terminal is
+// given back and the run ends as one without memory does.
+[[noreturn]] void OutOfMemoryAtTerminate() {
+  RunEmergencyRestore();
+  constexpr char kLine[] = "zuvuza: Out of memory\n";
+  WriteAll(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kFailureStatus);
+}
+
+// Installed for a run: terminate without an exception, or with a
+// std::bad_alloc, is a run out of memory; anything else goes on as before.
+class TerminateGuard {
+ public:
+  TerminateGuard() : previous_(std::set_terminate(Handler)) { Previous() = previous_; }
+  ~TerminateGuard() { std::set_terminate(previous_); }
+  TerminateGuard(const TerminateGuard&) = delete;
+  TerminateGuard& operator=(const TerminateGuard&) = delete;
+
+ private:
+  static std::terminate_handler& Previous() {
+    static std::terminate_handler previous = nullptr;
+    return previous;
+  }
+  static void Handler() {
+    std::exception_ptr current = std::current_exception();
+    if (!current) OutOfMemoryAtTerminate();
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      OutOfMemoryAtTerminate();
+    } catch (...) {
+    }
+    if (Previous() != nullptr) Previous()();
+    std::abort();
+  }
+  std::terminate_handler previous_;
+};
+
 }  // namespace
 
 TerminalHost::TerminalHost(int argc, const char* const* argv) {
@@ -63,6 +105,7 @@ TerminalHost::~TerminalHost() = default;
 
 int TerminalHost::Run(int argc, const char* const* argv,
                       const std::function<int(Platform&)>& program) {
+  TerminateGuard terminateGuard;
   int status = kFailureStatus;
   std::string failure;
   try {

@@ -186,6 +186,314 @@ def repaint_after_size_change():
             r.close()
 
 
+# ---- Signals ----
+
+ENDING_SIGNALS = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "TRAP", "PWR", "STKFLT", "IO",
+                  "TERM", "HUP", "QUIT", "XCPU", "XFSZ", "SYS", "ABRT", "PIPE", "RTMIN",
+                  "RTMAX"]
+
+
+def signal_number(name):
+    if name == "RTMIN":
+        return signal.SIGRTMIN
+    if name == "RTMAX":
+        return signal.SIGRTMAX
+    return getattr(signal, "SIG" + name)
+
+
+@case
+def ending_signals_at_the_key_wait():
+    """Every signal whose default action ends the process: the terminal as
+    found (settings, size, alternate screen, cursor), then the end by it."""
+    for name in ENDING_SIGNALS:
+        number = signal_number(name)
+        r = run("1993", rows=24, columns=80, grows=True)
+        try:
+            r.wait_sheet()
+            r.kill(number)
+            ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
+        finally:
+            r.close()
+
+
+@case
+def ending_signals_during_start_up():
+    """A signal while the program waits for the terminal to take the size it
+    asked for: restored all the same; the size, taken late, put back."""
+    for name in ("TERM", "USR1", "HUP", "ALRM"):
+        number = signal_number(name)
+        r = run("1993", rows=24, columns=80, grows=True, hold_requests=True)
+        try:
+            r.wait_until("the size request", lambda: r.requests)
+            r.resize(50, 80)  # taken, but only now
+            r.hold_requests = False
+            r.kill(number)
+            ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
+            check(b"\x1b[8;24;80t" in r.bytes(), "SIG%s: the size was not asked back" % name)
+        finally:
+            r.close()
+        # Before anything is drawn: at the request, the terminal not yet grown.
+        r = run("1993", rows=24, columns=80, grows=True, hold_requests=True)
+        try:
+            r.wait_until("the size request", lambda: r.requests)
+            r.kill(number)
+            ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG%s at once" % name)
+        finally:
+            r.close()
+
+
+@case
+def ignored_signals_stay_ignored():
+    """A signal ignored at start (nohup, trap '' HUP) stays ignored."""
+    ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM]
+    r = run("1993", rows=50, columns=80, ignore=ignored)
+    try:
+        r.wait_sheet()
+        for number in ignored:
+            r.kill(number)
+        r.kill(signal.SIGINT)  # Ctrl+C is a key; SIGINT does nothing
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
+    finally:
+        r.close()
+
+
+@case
+def stop_and_continue():
+    """SIGTSTP gives the terminal back and stops; SIGCONT takes it again and
+    draws the whole screen. After SIGSTOP (nothing to catch) and a shell that
+    put its own settings back, SIGCONT does the same."""
+    r = run("1993", rows=24, columns=80, grows=True)
+    try:
+        r.wait_sheet()
+        mark = len(r.bytes())
+        r.kill(signal.SIGTSTP)
+        r.wait_event("stopped")
+        r.wait_until("the alternate screen left", lambda: r.output.find(h.LEAVE_ALTERNATE, mark) > 0)
+        out = r.bytes()
+        check(out.find(h.SHOW_CURSOR, mark) >= 0, "stopped with the cursor hidden")
+        check(r.settings_as_found(), "stopped with the terminal raw")
+        check(r.size() == (24, 80), "stopped with the terminal at %s" % (r.size(),))
+        mark = len(out)
+        r.kill(signal.SIGCONT)
+        again = r.wait_sheet(mark)
+        out = r.bytes()
+        check(0 <= out.find(h.ENTER_ALTERNATE, mark) < again,
+              "the alternate screen not taken again")
+        check(r.raw(), "not in raw mode after the continue")
+        check(r.size() == (50, 80), "the size not asked for again")
+        for text in (b"January", b"December"):
+            check(out.find(text, mark) >= 0, "%r not drawn anew after the continue" % text)
+
+        r.kill(signal.SIGSTOP)
+        r.wait_event("stopped")
+        time.sleep(0.2)  # what was written before the stop has been read
+        drawn = r.bytes().count(b"January")
+        r.set_cooked()  # as a shell does when it takes the terminal back
+        r.kill(signal.SIGCONT)
+        r.wait_until("the sheet drawn anew after SIGSTOP",
+                     lambda: r.output.count(b"January") > drawn)
+        r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0))
+    finally:
+        r.close()
+
+
+@case
+def stack_overflow():
+    """A crash for want of stack, in the screen library among others: the
+    emergency restore runs on a stack of its own."""
+    crashed = 0
+    for kilobytes in (16, 24, 32, 48, 64):
+        r = run("1993", rows=24, columns=80, grows=True,
+                limits={h.resource.RLIMIT_STACK: kilobytes * 1024})
+        try:
+            try:
+                r.wait_until("the end or the sheet",
+                             lambda: r.status is not None or h.BANNER in r.output)
+            except h.Failure:
+                pass
+            if r.status is None:
+                r.type(b"x")
+            status = r.wait_exit()
+            if h.died_by(status, signal.SIGSEGV):
+                crashed += 1
+            ends_as_found(r, status, lambda s: h.exited_with(s, 0) or h.died_by(s, signal.SIGSEGV),
+                          what="stack of %d KiB" % kilobytes)
+        finally:
+            r.close()
+    check(crashed > 0, "no stack limit made the program crash: the case shows nothing")
+
+
+@case
+def out_of_memory():
+    """Every limit on memory from the one the sheet needs down to where the
+    program cannot be loaded: the terminal as found, never terminate; each
+    failure told, by the error stop, by the front end or by ncurses."""
+    def attempt(kilobytes):
+        r = run("1993", rows=50, columns=80, limits={h.resource.RLIMIT_AS: kilobytes * 1024})
+        try:
+            r.wait_until("the end or the sheet",
+                         lambda: r.status is not None or h.BANNER in r.output)
+            if r.status is None:
+                r.type(b"x")
+            return r, r.wait_exit()
+        except BaseException:
+            r.close()
+            raise
+
+    # The least memory the sheet needs, to a step.
+    low, high = 1024, 256 * 1024
+    while high - low > 32:
+        middle = (low + high) // 2
+        r, status = attempt(middle)
+        r.close()
+        if h.exited_with(status, 0):
+            high = middle
+        else:
+            low = middle
+    told = set()
+    for kilobytes in range(high, max(high - 2048, 512), -24):
+        r, status = attempt(kilobytes)
+        what = "%d KiB" % kilobytes
+        check(not h.died_by(status, signal.SIGABRT), what + ": ended by terminate")
+        ends_as_found(r, status, lambda s: h.exited_with(s, 0) or h.exited_with(s, 255) or
+                      h.exited_with(s, 1) or h.exited_with(s, 127), 50, 80, what)
+        out = r.bytes()
+        if h.exited_with(status, 255):
+            check(b"zuvuza: " in out or b"Out of memory in module" in out,
+                  what + ": status 255 without a word why")
+            told.add("ours")
+        if h.exited_with(status, 1):
+            check(b"Out of memory" in out, what + ": status 1 without a word why")
+        r.close()
+    check("ours" in told, "no limit made the front end run out of memory: the case shows nothing")
+
+
+# ---- The process ----
+
+@case
+def front_end_failures_are_told():
+    """What keeps the sheet from the screen is told on standard error, with
+    a status other than 0, the terminal untouched; never a blank wait."""
+    cases = [
+        ("TERM=dumb", dict(env=dict(os.environ, TERM="dumb")), b"'dumb' has no cursor addressing"),
+        ("ulimit -n 4", dict(limits={h.resource.RLIMIT_NOFILE: 4}), b"Too many open files"),
+        ("ulimit -n 5", dict(limits={h.resource.RLIMIT_NOFILE: 5}), b"Too many open files"),
+        ("ulimit -n 6", dict(limits={h.resource.RLIMIT_NOFILE: 6}), b"terminal type 'xterm'"),
+        ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
+        ("1000 x 900 in 48 MiB", dict(rows=900, columns=1000,
+                                      limits={h.resource.RLIMIT_AS: 48 << 20}),
+         b"no memory for a screen of 1000 x 900"),
+    ]
+    for name, options, message in cases:
+        rows = options.pop("rows", 50)
+        columns = options.pop("columns", 80)
+        errors = tempfile.TemporaryFile()
+        r = run("1993", rows=rows, columns=columns, stderr=errors.fileno(), **options)
+        try:
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            check(h.exited_with(status, 255), "%s: %s" % (name, h.describe(status)))
+            check(said.startswith(b"zuvuza: ") and message in said and said.count(b"\n") == 1,
+                  "%s: standard error says %r" % (name, said))
+            check(r.bytes() == b"", "%s: the terminal got %r" % (name, r.bytes()[:80]))
+            check(r.settings_as_found(), name + ": terminal settings not as found")
+        finally:
+            r.close()
+    # The usage line and an early error stop need no full screen.
+    env = dict(os.environ, TERM="dumb")
+    r = run("93", rows=50, columns=80, env=env)
+    try:
+        status = r.wait_exit()
+        check(h.exited_with(status, 0), "usage on dumb: " + h.describe(status))
+        check(b"The Format should be (zuvuza 1993)." in r.bytes(), "usage on dumb: no usage line")
+    finally:
+        r.close()
+    r = run("9e99", rows=50, columns=80, env=env)
+    try:
+        r.wait_for(b"Press any key to return to system")
+        r.type(b"x")
+        status = r.wait_exit()
+        check(h.exited_with(status, 255), "error stop on dumb: " + h.describe(status))
+        check(b"Overflow in module" in r.bytes(), "error stop on dumb: no error line")
+    finally:
+        r.close()
+
+
+@case
+def standard_files_closed():
+    """With fds 0-2 closed the terminal is not opened on one of them: the
+    date and banner go to standard output (/dev/null now), not into the
+    screen; the end of standard input ends the run."""
+    r = run("1993", rows=50, columns=80, close_standard=True)
+    try:
+        status = r.wait_exit()
+        out = r.bytes()
+        check("╔".encode() in out, "no sheet drawn")
+        check(h.BANNER not in out and b"-19" not in out and b"-20" not in out,
+              "the banner or the date reached the screen")
+        ends_as_found(r, status, exit_code(0), 50, 80)
+    finally:
+        r.close()
+
+
+@case
+def no_controlling_terminal():
+    """setsid: standard input and output are the terminal, /dev/tty is not."""
+    r = run("1993", rows=50, columns=80, controlling=False)
+    try:
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
+    finally:
+        r.close()
+
+
+@case
+def hang_up_while_ignored():
+    """The terminal hangs up while SIGHUP is ignored: the key wait ends as
+    the end of input does, at once, with status 0."""
+    r = run("1993", rows=50, columns=80, ignore=[signal.SIGHUP])
+    try:
+        r.wait_sheet()
+        r.hang_up()
+        status = r.wait_exit()
+        check(h.exited_with(status, 0), "after the hang-up: " + h.describe(status))
+    finally:
+        r.close()
+
+
+@case
+def standard_output_failures():
+    """A failed write to a redirected standard output is told, status 255;
+    a closed pipe still ends the process by SIGPIPE, the terminal restored."""
+    for args in (["19933"], ["1993"]):
+        errors = tempfile.TemporaryFile()
+        r = run(*args, rows=50, columns=80, stdout="/dev/full", stdin="/dev/null",
+                stderr=errors.fileno())
+        try:
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            check(h.exited_with(status, 255), "%s >/dev/full: %s" % (args[0], h.describe(status)))
+            check(said == b"zuvuza: standard output: No space left on device\n",
+                  "%s >/dev/full: standard error says %r" % (args[0], said))
+            ends_as_found(r, status, exit_code(255), 50, 80, args[0] + " >/dev/full")
+        finally:
+            r.close()
+    reading, writing = os.pipe()
+    os.close(reading)
+    r = run("1993", rows=50, columns=80, stdout=writing, stdin="/dev/null")
+    os.close(writing)
+    try:
+        ends_as_found(r, r.wait_exit(), killed_by(signal.SIGPIPE), 50, 80, "closed pipe")
+    finally:
+        r.close()
+
+
 def main():
     global PROGRAM
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:

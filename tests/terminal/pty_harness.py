@@ -86,8 +86,14 @@ class PtyRun:
                 if job == 0:
                     self._exec_job(program, args, environment, slave, controlling,
                                    close_standard, stdin, stdout, stderr, limits, ignore)
-                os.setpgid(job, job)
-                os.tcsetpgrp(slave, job)
+                if controlling:
+                    # As the job does itself, whichever comes first; once it
+                    # has started the program these fail, and need not work.
+                    try:
+                        os.setpgid(job, job)
+                        os.tcsetpgrp(slave, job)
+                    except OSError:
+                        pass
                 os.write(events_write, b"pid %d\n" % job)
                 while True:
                     _, status = os.waitpid(job, os.WUNTRACED | os.WCONTINUED)
@@ -118,8 +124,11 @@ class PtyRun:
     def _exec_job(program, args, environment, slave, controlling, close_standard,
                   stdin, stdout, stderr, limits, ignore):
         try:
-            os.setpgid(0, 0)
-            os.tcsetpgrp(slave, os.getpid())
+            if controlling:
+                os.setpgid(0, 0)
+                os.tcsetpgrp(slave, os.getpid())
+            else:
+                os.setsid()  # a session of its own: no controlling terminal
             for number in range(1, signal.NSIG):
                 try:
                     signal.signal(number, signal.SIG_DFL)
@@ -138,8 +147,6 @@ class PtyRun:
                     os.close(opened)
                 else:
                     os.dup2(slave, fd)
-            if not controlling:
-                os.setsid()  # a session of its own: no controlling terminal
             for fd in range(3, 256):
                 try:
                     os.close(fd)
