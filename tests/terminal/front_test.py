@@ -494,6 +494,76 @@ def standard_output_failures():
         r.close()
 
 
+# ---- The codeset, and what is typed ----
+
+class Missing(Exception):
+    """Something the case needs is not installed."""
+
+
+def latin1_locale(directory):
+    """Makes en_US.ISO-8859-1 in `directory` (Debian: locales)."""
+    localedef = shutil.which("localedef")
+    if localedef is None or not os.path.exists("/usr/share/i18n/locales/en_US"):
+        raise Missing("localedef and the locale sources (Debian: locales)")
+    made = subprocess.run([localedef, "-i", "en_US", "-f", "ISO-8859-1",
+                           os.path.join(directory, "en_US.ISO-8859-1")],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if not os.path.isdir(os.path.join(directory, "en_US.ISO-8859-1")):
+        raise Missing("a Latin-1 locale: localedef said %r" % made.stdout[-200:])
+    return directory
+
+
+def locale_env(**variables):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    env.update(variables)
+    return env
+
+
+@case
+def latin1_terminal():
+    """A locale naming another codeset: line drawing through the terminal's
+    alternate character set, never a byte 80h-9Fh (xterm would answer a C1
+    control, and the answer would count as a key); its keys are read in it."""
+    with tempfile.TemporaryDirectory(prefix="zuvuza-locale-") as directory:
+        env = locale_env(LOCPATH=latin1_locale(directory), LANG="en_US.ISO-8859-1")
+        r = run("1993", rows=50, columns=80, env=env)
+        try:
+            r.wait_sheet()
+            out = r.bytes()
+            c1 = sorted({b for b in out if 0x80 <= b <= 0x9F})
+            check(not c1, "C1 bytes sent to a Latin-1 terminal: %s" % [hex(b) for b in c1])
+            check(re.search(rb"\x1b\(0(\x1b\[[0-9;]*m)*lq", out) is not None,
+                  "the frames not in the line-drawing set")
+            check("║".encode() not in out, "UTF-8 frames sent to a Latin-1 terminal")
+            r.type(b"\xe9")  # é in Latin-1: a key like any other
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
+        finally:
+            r.close()
+    # A C, POSIX or unset locale keeps UTF-8.
+    for variables in ({"LANG": "C"}, {"LC_ALL": "POSIX"}, {}):
+        r = run("1993", rows=50, columns=80, env=locale_env(**variables))
+        try:
+            r.wait_sheet()
+            check("╔══".encode() in r.bytes(), "%r: the frames not in UTF-8" % variables)
+            r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(variables))
+        finally:
+            r.close()
+
+
+@case
+def invalid_utf8_is_a_key():
+    """Bytes that are no UTF-8 count as keys (code page 437 lacks them)."""
+    for typed in (b"\xff\xfe", b"\x80", b"\xc3A"):
+        r = run("1993", rows=50, columns=80)
+        try:
+            r.wait_sheet()
+            r.type(typed)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
+        finally:
+            r.close()
+
+
 def main():
     global PROGRAM
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
@@ -502,6 +572,12 @@ def main():
     PROGRAM = os.path.abspath(sys.argv[1])
     try:
         CASES[sys.argv[2]]()
+    except Missing as missing:
+        if os.environ.get("CI") == "true":
+            failures.append("missing under CI: %s" % missing)
+        else:
+            print("skipped: needs %s" % missing)
+            return 77
     except h.Failure as error:
         failures.append(str(error))
         print("FAIL: " + str(error))
