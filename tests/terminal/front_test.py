@@ -564,6 +564,141 @@ def invalid_utf8_is_a_key():
             r.close()
 
 
+# ---- The screen, in tmux ----
+
+class Tmux:
+    """The program in a tmux pane of a fixed size, run by a small script that
+    prints a line before, waits for Enter, runs it, then prints its status."""
+
+    def __init__(self, columns, rows, args, term=None, options=()):
+        if shutil.which("tmux") is None:
+            raise Missing("tmux")
+        self.work = tempfile.mkdtemp(prefix="zuvuza-tmux-")
+        self.socket = "zuvuza-front-%d" % os.getpid()
+        script = os.path.join(self.work, "run.sh")
+        with open(script, "w") as f:
+            f.write("cd %s || exit 1\n" % self.work)
+            if term:
+                f.write("export TERM=%s\n" % term)
+            f.write("echo before the run\nread -rs _\n")
+            f.write('"$@"; echo "$?" >status.new; mv status.new status\n')
+            f.write("echo program ended\nexec sleep 600\n")
+        self.t("kill-server")
+        command = ["new-session", "-d", "-x", str(columns), "-y", str(rows),
+                   "-e", "LANG=C.UTF-8", "bash", script, PROGRAM] + list(args)
+        for _ in range(40):
+            if self.t(*command).returncode == 0:
+                break
+            time.sleep(0.05)
+        for option in options:
+            self.t("set-option", "-g", *option)
+        self.wait_for("the pane", lambda: "before the run" in self.screen())
+        self.t("send-keys", "Enter")
+
+    def t(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def screen(self):
+        return self.t("capture-pane", "-p").stdout.split("\n")
+
+    def flag(self, name):
+        return self.t("display-message", "-p", "#{%s}" % name).stdout.strip()
+
+    def wait_for(self, what, condition):
+        end = time.monotonic() + h.DEADLINE
+        while not condition():
+            if time.monotonic() > end:
+                raise h.Failure("timed out waiting for %s; screen:\n%s" %
+                                (what, "\n".join(self.screen())))
+            time.sleep(0.05)
+
+    def status(self):
+        path = os.path.join(self.work, "status")
+        self.wait_for("the end", lambda: os.path.exists(path))
+        with open(path) as f:
+            return int(f.read())
+
+    def close(self):
+        self.t("kill-server")
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def row(screen, number):
+    return screen[number - 1] if number <= len(screen) else ""
+
+
+@case
+def no_alternate_screen():
+    """Where the terminal has no alternate screen (vt100, linux, an xterm
+    that ignores it), the sheet is cleared at the end and the cursor put
+    home, as the PC does when it restores its own screen."""
+    for term, options in (("vt100", ()), ("linux", ()),
+                          ("xterm", (("alternate-screen", "off"),))):
+        what = term + (" without the alternate screen" if options else "")
+        tmux = Tmux(80, 50, ["1993"], term=term, options=options)
+        try:
+            tmux.wait_for("the sheet", lambda: "press any key to quit" in "".join(tmux.screen()))
+            tmux.t("send-keys", "x")
+            check(tmux.status() == 0, what + ": status not 0")
+            tmux.wait_for("the end line", lambda: "program ended" in "".join(tmux.screen()))
+            screen = tmux.screen()
+            check(row(screen, 1) == "program ended",
+                  "%s: the prompt is not on the top row: %r" % (what, screen[:3]))
+            text = "\n".join(screen)
+            check("January" not in text and "press any key" not in text,
+                  what + ": the sheet stays on the screen")
+        finally:
+            tmux.close()
+
+
+@case
+def centred_in_a_larger_terminal():
+    """A terminal larger than 80 x 50 shows the sheet in its middle."""
+    tmux = Tmux(100, 60, ["1993"])
+    try:
+        tmux.wait_for("the sheet", lambda: "press any key to quit" in "".join(tmux.screen()))
+        screen = tmux.screen()
+        check(all(row(screen, n).strip() == "" for n in range(1, 6)), "rows above the sheet not blank")
+        check(re.match(r"^ {44}\d\d-\d\d-\d{4}$", row(screen, 6)) is not None,
+              "the date is not at row 6, column 45: %r" % row(screen, 6))
+        check(row(screen, 7).startswith(" " * 13 + "╔") and row(screen, 7).rstrip().endswith("╗"),
+              "the first frame row is not centred: %r" % row(screen, 7))
+        check(row(screen, 55) == " " * 28 + "zuvuza year calendar - press any key to quit",
+              "the banner is not at row 55, column 29: %r" % row(screen, 55))
+        check(all(row(screen, n).strip() == "" for n in range(56, 61)),
+              "rows below the sheet not blank")
+        check(all(len(row(screen, n).rstrip()) <= 90 for n in range(6, 56)),
+              "something right of the sheet")
+        tmux.t("send-keys", "x")
+        check(tmux.status() == 0, "status not 0")
+        check(tmux.flag("alternate_on") == "0", "still on the alternate screen")
+    finally:
+        tmux.close()
+
+
+@case
+def notice_in_a_narrow_terminal():
+    """The size notice stays readable in a terminal narrower than its lines:
+    wrapped, centred, nothing cut."""
+    for columns, rows in ((30, 20), (16, 12)):
+        tmux = Tmux(columns, rows, ["1993"])
+        try:
+            size = "%d x %d" % (columns, rows)
+            tmux.wait_for("the notice", lambda: "needs" in "".join(tmux.screen()))
+            lines = [line.strip() for line in tmux.screen() if line.strip()]
+            text = " ".join(lines)
+            check(re.sub(r"\s+", "", text) == re.sub(r"\s+", "", (
+                "This terminal has %s characters; the year sheet needs 80 x 50. "
+                "Enlarge the window to see it, or press any key to quit." % size)),
+                "%s: the notice reads %r" % (size, text))
+            check(any(size in line for line in lines), "%s: the size is broken up" % size)
+            tmux.t("send-keys", "x")
+            check(tmux.status() == 0, size + ": status not 0")
+        finally:
+            tmux.close()
+
+
 def main():
     global PROGRAM
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
