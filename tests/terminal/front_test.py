@@ -37,8 +37,23 @@ def check(condition, message):
     return condition
 
 
+def sanitized():
+    """Built with the sanitizers, which need address space and descriptors
+    of their own and handle a stack overflow themselves."""
+    with open(PROGRAM, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+class NotHere(Exception):
+    """The case cannot be shown by this build of the program."""
+
+
 def run(*args, **options):
-    return h.PtyRun(PROGRAM, list(args), **options)
+    env = dict(options.pop("env", None) or os.environ)
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                 "suppressions=" + suppressions]))
+    return h.PtyRun(PROGRAM, list(args), env=env, **options)
 
 
 def ends_as_found(run_, status, want, rows=24, columns=80, what=""):
@@ -304,6 +319,9 @@ def stop_and_continue():
 def stack_overflow():
     """A crash for want of stack, in the screen library among others: the
     emergency restore runs on a stack of its own."""
+    # Under AddressSanitizer a stack overflow it meets first is its report
+    # and an abort.
+    crashes = (signal.SIGSEGV, signal.SIGABRT) if sanitized() else (signal.SIGSEGV,)
     crashed = 0
     for kilobytes in (16, 24, 32, 48, 64):
         r = run("1993", rows=24, columns=80, grows=True,
@@ -317,9 +335,10 @@ def stack_overflow():
             if r.status is None:
                 r.type(b"x")
             status = r.wait_exit()
-            if h.died_by(status, signal.SIGSEGV):
+            if any(h.died_by(status, number) for number in crashes):
                 crashed += 1
-            ends_as_found(r, status, lambda s: h.exited_with(s, 0) or h.died_by(s, signal.SIGSEGV),
+            ends_as_found(r, status, lambda s: h.exited_with(s, 0) or
+                          any(h.died_by(s, number) for number in crashes),
                           what="stack of %d KiB" % kilobytes)
         finally:
             r.close()
@@ -331,6 +350,9 @@ def out_of_memory():
     """Every limit on memory from the one the sheet needs down to where the
     program cannot be loaded: the terminal as found, never terminate; each
     failure told, by the error stop, by the front end or by ncurses."""
+    if sanitized():
+        raise NotHere("a limit on address space: the sanitizers reserve terabytes of it")
+
     def attempt(kilobytes):
         r = run("1993", rows=50, columns=80, limits={h.resource.RLIMIT_AS: kilobytes * 1024})
         try:
@@ -388,6 +410,9 @@ def front_end_failures_are_told():
          b"no memory for a screen of 1000 x 900"),
     ]
     for name, options, message in cases:
+        if sanitized() and "limits" in options:
+            print("not here: %s (the sanitizers need descriptors and address space)" % name)
+            continue
         rows = options.pop("rows", 50)
         columns = options.pop("columns", 80)
         errors = tempfile.TemporaryFile()
@@ -707,6 +732,9 @@ def main():
     PROGRAM = os.path.abspath(sys.argv[1])
     try:
         CASES[sys.argv[2]]()
+    except NotHere as reason:
+        print("skipped: not in this build: %s" % reason)
+        return 77
     except Missing as missing:
         if os.environ.get("CI") == "true":
             failures.append("missing under CI: %s" % missing)
