@@ -201,6 +201,35 @@ def repaint_after_size_change():
             r.close()
 
 
+def switches(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+@case
+def key_wait_sleeps():
+    """The key wait sleeps until a key, a change of size or a signal: an idle
+    sheet does not wake up at all (it used to, a hundred times a second)."""
+    r = run("1993", rows=50, columns=80)
+    try:
+        r.wait_sheet()
+        time.sleep(0.2)  # the first sheet out
+        before = switches(r.pid)
+        time.sleep(1.0)
+        woken = switches(r.pid) - before
+        check(woken <= 2, "the idle key wait woke %d times in a second" % woken)
+        mark = len(r.bytes())
+        r.resize(60, 100)  # wakes it: the sheet anew, centred
+        r.wait_sheet(mark)
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
+    finally:
+        r.close()
+
+
 # ---- Signals ----
 
 ENDING_SIGNALS = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "TRAP", "PWR", "STKFLT", "IO",
