@@ -18,7 +18,7 @@ enum class Kind { Bytes, Settings, SizeBack };
 
 struct Step {
   Kind kind = Kind::Bytes;
-  char bytes[256] = {};
+  char bytes[512] = {};
   int length = 0;
   termios settings{};
   TerminalSize old, asked, answer;
@@ -29,6 +29,11 @@ struct Step {
 Step steps[kEmergencySteps];
 volatile sig_atomic_t stepCount = 0;
 volatile sig_atomic_t terminalFd = -1;
+
+termios rawMode{};
+volatile sig_atomic_t rawModeSet = 0;
+char reentry[256];
+volatile sig_atomic_t reentryLength = 0;
 
 // A short bound on the wait for a terminal to take a size: a terminal that
 // acts on the request does so within a few frames.
@@ -89,6 +94,36 @@ int Add(const Step& step) {
 
 void SetEmergencyTerminal(int fd) {
   terminalFd = fd;
+  if (fd < 0) {
+    rawModeSet = 0;
+    reentryLength = 0;
+  }
+}
+
+void SetEmergencyRawMode(const termios& raw) {
+  rawModeSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  rawMode = raw;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  rawModeSet = 1;
+}
+
+void SetEmergencyReentry(std::string_view bytes) {
+  reentryLength = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::size_t length = std::min(bytes.size(), sizeof reentry);
+  std::memcpy(reentry, bytes.data(), length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  reentryLength = static_cast<sig_atomic_t>(length);
+}
+
+void ResumeAfterStop(bool givenBack) {
+  int fd = terminalFd;
+  if (fd < 0) return;
+  if (rawModeSet) tcsetattr(fd, TCSANOW, &rawMode);
+  if (givenBack && reentryLength > 0) {
+    WriteAll(fd, reentry, static_cast<std::size_t>(reentryLength));
+  }
 }
 
 int AddEmergencyBytes(std::string_view bytes) {

@@ -19,7 +19,7 @@ void SetEmergencyTerminal(int fd);
 
 // Adds a step and gives its number. At most kEmergencySteps are kept.
 inline constexpr int kEmergencySteps = 8;
-// Writes `bytes` (at most 256) to the terminal.
+// Writes `bytes` (at most 512) to the terminal.
 int AddEmergencyBytes(std::string_view bytes);
 // Gives the terminal back `settings`.
 int AddEmergencySettings(const termios& settings);
@@ -39,5 +39,14 @@ int EmergencySteps();
 
 // Carries out every step, last first, and keeps them: the terminal as found.
 void RunEmergencyRestore();
+
+// What the terminal is set to again when the process is continued after a
+// stop: raw mode, and while the full screen is in use the bytes that take
+// it again (the alternate screen, keypad mode). The session repaints later.
+void SetEmergencyRawMode(const termios& raw);
+void SetEmergencyReentry(std::string_view bytes);
+// Continued after a stop: raw mode again, and after a stop that gave the
+// terminal back (SIGTSTP) the full screen again.
+void ResumeAfterStop(bool givenBack);
 
 }  // namespace zuvuza

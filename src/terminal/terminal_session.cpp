@@ -74,6 +74,7 @@ TerminalSession::TerminalSession() : glyphs_(GlyphsForLocale()), facts_(FactsOfT
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   record(AddEmergencySettings(saved_));
+  SetEmergencyRawMode(raw_);
   tcsetattr(fd_, TCSADRAIN, &raw_);
 }
 
@@ -125,8 +126,9 @@ void TerminalSession::enterFullScreen(const ScreenView& view) {
   std::size_t mark = undo_.size();
   std::string leave =
       curses_->capability("rmkx") + curses_->capability("cnorm") + curses_->capability("rmcup");
-  record(AddEmergencyBytes(leave));
+  record(AddEmergencyBytes(leave), [] { SetEmergencyReentry({}); });
   fullScreenMark_ = mark;
+  SetEmergencyReentry(curses_->capability("smcup") + curses_->capability("smkx"));
   write(enter);
   requestSize();
   // As a PC restoring its screen: attributes off, cleared, cursor home; in
@@ -180,17 +182,14 @@ void TerminalSession::takeContinue() {
   if (TerminalSignals::TakeContinue()) resume();
 }
 
-// After a stop the terminal was given back (or, stopped by SIGSTOP, the
-// shell may have changed it): raw mode, the full screen and the size again,
-// and the whole screen anew.
+// Continued after a stop: the signal handlers have set raw mode and taken
+// the full screen again; its size is asked for again, and the whole screen
+// is drawn anew from a cleared terminal.
 void TerminalSession::resume() {
-  if (!open()) return;
-  tcsetattr(fd_, TCSADRAIN, &raw_);
   if (!fullScreen()) return;
-  write(curses_->capability("smcup") + curses_->capability("smkx"));
   if (sizeBackStep_ >= 0) requestSize();
   curses_->forgetCursor();
-  shownSize_ = TerminalSize{};  // the next present draws from a cleared terminal
+  shownSize_ = TerminalSize{};
 }
 
 void TerminalSession::followSize() {

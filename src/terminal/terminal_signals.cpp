@@ -36,7 +36,7 @@ void EndingHandler(int signal) {
 }
 
 // Restores the terminal and stops as SIGTSTP's default action would; once
-// continued, the session sets the terminal up again.
+// continued, takes it again, and the session repaints.
 void StopHandler(int) {
   int savedErrno = errno;
   RunEmergencyRestore();
@@ -52,12 +52,18 @@ void StopHandler(int) {
   raise(SIGTSTP);  // stops here (not in an orphaned process group)
   sigprocmask(SIG_BLOCK, &only, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
+  ResumeAfterStop(true);
   continued = 1;
   errno = savedErrno;
 }
 
+// Continued after SIGSTOP, which cannot be caught: the shell that took the
+// terminal meanwhile may have put its own settings back.
 void ContinueHandler(int) {
+  int savedErrno = errno;
+  ResumeAfterStop(false);
   continued = 1;
+  errno = savedErrno;
 }
 
 void ResizeHandler(int) {

@@ -342,6 +342,26 @@ def stop_and_continue():
         ends_as_found(r, r.wait_exit(), exit_code(0))
     finally:
         r.close()
+    # Waiting on a redirected standard input (a pipe): stopped and continued
+    # there too, and the end leaves the full screen it took again.
+    reading, writing = os.pipe()
+    r = run("1993", rows=50, columns=80, stdin=reading)
+    os.close(reading)
+    try:
+        r.wait_sheet()
+        r.kill(signal.SIGTSTP)
+        r.wait_event("stopped")
+        check(r.settings_as_found(), "stopped on the pipe with the terminal raw")
+        mark = len(r.bytes())
+        r.kill(signal.SIGCONT)
+        r.wait_until("the full screen taken again",
+                     lambda: r.output.find(h.ENTER_ALTERNATE, mark) >= 0)
+        r.wait_until("raw mode again", r.raw)
+        os.write(writing, b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "on a pipe")
+    finally:
+        os.close(writing)
+        r.close()
 
 
 @case
