@@ -29,9 +29,6 @@ class TerminalHost {
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   Platform& platform() { return *pc_; }
-  EmulatedPc& pc() { return *pc_; }
-  // Whether the screen and keys are a terminal's.
-  bool hasTerminal() const { return session_.open(); }
   // The error of the first write to a redirected standard output that failed.
   std::optional<int> outputError() const { return files_.outputError(); }
 
