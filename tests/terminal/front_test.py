@@ -429,8 +429,10 @@ def out_of_memory():
         r, status = attempt(kilobytes)
         what = "%d KiB" % kilobytes
         check(not h.died_by(status, signal.SIGABRT), what + ": ended by terminate")
-        ends_as_found(r, status, lambda s: h.exited_with(s, 0) or h.exited_with(s, 255) or
-                      h.exited_with(s, 1) or h.exited_with(s, 127), 50, 80, what)
+        # 127: the loader gave up; SIGSEGV: the stack could not grow (before
+        # the terminal was touched, or restored on the signal's own stack).
+        ends_as_found(r, status, lambda s: any(h.exited_with(s, code) for code in (0, 1, 127, 255))
+                      or h.died_by(s, signal.SIGSEGV), 50, 80, what)
         out = r.bytes()
         if h.exited_with(status, 255):
             check(b"zuvuza: " in out or b"Out of memory in module" in out,
