@@ -112,7 +112,7 @@ void SetEmergencyReentry(std::string_view bytes) {
   reentryLength = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   std::size_t length = std::min(bytes.size(), sizeof reentry);
-  std::memcpy(reentry, bytes.data(), length);
+  if (length > 0) std::memcpy(reentry, bytes.data(), length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   reentryLength = static_cast<sig_atomic_t>(length);
 }
@@ -130,7 +130,7 @@ int AddEmergencyBytes(std::string_view bytes) {
   Step step;
   step.kind = Kind::Bytes;
   step.length = static_cast<int>(std::min(bytes.size(), sizeof step.bytes));
-  std::memcpy(step.bytes, bytes.data(), static_cast<std::size_t>(step.length));
+  if (step.length > 0) std::memcpy(step.bytes, bytes.data(), static_cast<std::size_t>(step.length));
   return Add(step);
 }
 
