@@ -170,23 +170,36 @@ sheet_matches() {
   [ -z "$sheet_diff" ]
 }
 
-# The screen shows the golden sheet (once the update has arrived in full).
+# The screen shows the golden sheet (once the update has arrived in full),
+# in the middle of the terminal: as many blank rows above it as below, or
+# one fewer, and so for the columns left and right of it.
 expect_sheet() {
   local _
   for _ in $(seq 1 40); do
-    sheet_matches && return 0
+    sheet_matches && break
     sleep 0.05
   done
-  fail "the screen is not the golden sheet (date masked):$sheet_diff"
-  return 1
+  if [ -n "$sheet_diff" ]; then
+    fail "the screen is not the golden sheet (date masked):$sheet_diff"
+    return 1
+  fi
+  local columns rows
+  columns=$(pane_flag pane_width)
+  rows=$(pane_flag pane_height)
+  if [ "$sheet_top" != $(((rows - 50) / 2)) ] || [ "$sheet_left" != $(((columns - 80) / 2)) ]; then
+    fail "the sheet stands at row $((sheet_top + 1)), column $((sheet_left + 1)) of $columns x $rows," \
+      "not at row $(((rows - 50) / 2 + 1)), column $(((columns - 80) / 2 + 1))"
+    return 1
+  fi
 }
 
 # The colours of cells, from capture-pane -e: one "FOREGROUND BACKGROUND"
 # line per ROW:COLUMN given (1-based), as SGR numbers (30-37 and 40-47 the
 # eight colours, 39 and 49 the terminal's defaults), reverse video applied.
+# Blanks at the ends of rows are kept, as their colours count.
 cell_colours() {
   local screen
-  screen=$(t capture-pane -p -e) || return 1
+  screen=$(t capture-pane -p -e -N) || return 1
   local -A found=()
   local fg=39 bg=49 reverse=0 row=0 column line part codes code text first
   local -a parts list
@@ -253,6 +266,24 @@ expect_colours() {
   [ "${got[0]:-}" = "32 40" ] || fail "the title cell (January) is '${got[0]:-}', not green on black (32 40)"
   [ "${got[1]:-}" = "32 40" ] || fail "the day cell (1 January) is '${got[1]:-}', not green on black (32 40)"
   [ "${got[2]:-}" = "37 40" ] || fail "the frame cell is '${got[2]:-}', not light grey on black (37 40)"
+}
+
+# The blanks around the sheet at sheet_top, sheet_left in a larger terminal
+# (below it, right of it, and above it where there is room): light grey on
+# black, as the PC's own blanks.
+expect_blank_colours() {
+  local columns rows
+  columns=$(pane_flag pane_width)
+  rows=$(pane_flag pane_height)
+  local -a cells=("$rows:1" "$((sheet_top + 25)):$columns")
+  [ "$sheet_top" -gt 0 ] && cells+=("1:1")
+  local -a got
+  mapfile -t got < <(cell_colours "${cells[@]}")
+  local i
+  for i in "${!cells[@]}"; do
+    [ "${got[i]:-}" = "37 40" ] ||
+      fail "the blank at ${cells[i]} (row:column) is '${got[i]:-}', not light grey on black (37 40)"
+  done
 }
 
 # After the program ended: its status, the terminal's settings, the cursor
@@ -371,26 +402,45 @@ case "$case_name" in
         done
         ;;
       large)
-        # A larger terminal shows the whole sheet with blanks around it.
+        # A larger terminal shows the whole sheet in its middle, with blanks
+        # around it.
         for size in "81 51" "100 60"; do
           read -r columns rows <<<"$size"
           context="$columns x $rows"
           start "$columns" "$rows" 1993 || break
           wait_for "the year sheet" sheet_shown || continue
-          expect_sheet && expect_colours
+          expect_sheet && expect_colours && expect_blank_colours
           alternate_screen || fail "the sheet is not on the alternate screen"
           t send-keys q
           check_end 0
         done
         ;;
       tiny)
-        # 20 x 5: no sheet, and a key ends the program; grown to 80 x 50 it
-        # shows the sheet.
+        # 20 x 5: no sheet but the notice, wrapped to 20 columns, each line
+        # centred. Its eight lines do not fit five rows: the first five are
+        # shown from the top row, both sizes among them, the rest is cut off.
+        # A key ends the program; grown to 80 x 50 it shows the sheet.
+        notice=("This terminal has" "20 x 5 characters;" "the year sheet needs" "80 x 50."
+                "Enlarge the window")
         for ending in key grown; do
           context="20 x 5, $ending"
           start 20 5 1993 || break
           wait_for "the alternate screen" alternate_screen || continue
-          wait_for "something on the screen" screen_not_blank
+          wait_for "something on the screen" screen_not_blank || continue
+          for _ in $(seq 1 40); do
+            mapfile -t shown < <(t capture-pane -p | sed -E 's/ +$//')
+            notice_diff=""
+            [ "${#shown[@]}" = 5 ] || notice_diff+=$'\n'"  ${#shown[@]} rows shown, not 5"
+            for row in 0 1 2 3 4; do
+              line=${notice[row]}
+              printf -v want '%*s%s' $(((20 - ${#line}) / 2)) '' "$line"
+              [ "${shown[row]:-}" = "$want" ] ||
+                notice_diff+=$'\n'"  row $((row + 1)): '${shown[row]:-}'"$'\n'"  want:   '$want'"
+            done
+            [ -z "$notice_diff" ] && break
+            sleep 0.05
+          done
+          [ -z "$notice_diff" ] || fail "the screen is not the notice's first five lines:$notice_diff"
           screen_has "╔" && fail "a month frame on a terminal too small for the sheet"
           if [ "$ending" = key ]; then
             t send-keys q
