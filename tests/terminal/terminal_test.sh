@@ -288,10 +288,12 @@ expect_blank_colours() {
 
 # After the program ended: its status, the terminal's settings, the cursor
 # shown, the alternate screen left and the screen as it was before the run.
-#   check_end STATUS [--within SECONDS] [--screen-not-kept]
+#   check_end STATUS [--within SECONDS] [--screen-cleared | --screen-not-kept]
 # --within: the end must come within that many seconds (ten unless given).
-# --screen-not-kept: the terminal has no alternate screen, so what was shown
-# before the run is not looked for.
+# --screen-cleared: the terminal has no alternate screen, so the program
+# leaves it cleared with the cursor home: the pane's end line is on the top
+# row, the cursor below it, and nothing else is shown.
+# --screen-not-kept: what was shown before the run is not looked for.
 check_end() {
   local want_status=$1
   shift
@@ -299,6 +301,7 @@ check_end() {
   while [ $# -gt 0 ]; do
     case $1 in
       --within) end_within=$2; shift ;;
+      --screen-cleared) kept=cleared ;;
       --screen-not-kept) kept=0 ;;
     esac
     shift
@@ -321,6 +324,19 @@ check_end() {
       [ "$(sed -n "${line}p" <<<"$now")" = "$text" ] ||
         fail "row $line no longer shows '$text'"
     done <"$work/screen-before"
+  elif [ "$kept" = cleared ]; then
+    local -a now
+    mapfile -t now < <(t capture-pane -p)
+    [ "${now[0]:-}" = "program ended" ] || fail "row 1 is '${now[0]:-}', not the end line"
+    local row
+    for ((row = 1; row < ${#now[@]}; row++)); do
+      [ -z "${now[row]//[[:space:]]/}" ] && continue
+      fail "row $((row + 1)) is not blank: '${now[row]}'"
+      break
+    done
+    local cursor
+    cursor=$(t display-message -p '#{cursor_y}:#{cursor_x}')
+    [ "$cursor" = "1:0" ] || fail "the cursor is at $cursor (row:column from 0), not at the start of row 2"
   fi
   [ "$(pane_flag alternate_on)" = "0" ] || fail "still on the alternate screen"
   [ "$(pane_flag cursor_flag)" = "1" ] || fail "cursor left hidden"
@@ -352,28 +368,35 @@ case "$case_name" in
     # The sheet under a terminal type (the variant: a name, "unset" for no
     # TERM, "unknown" for a name without a description), in each locale: the
     # golden characters in UTF-8 under C and POSIX too, the colours and the
-    # alternate screen where the terminal has them, the terminal as it was
-    # at the end. vt100 has neither colours nor an alternate screen: what it
-    # showed before the run is not looked for at the end.
+    # alternate screen where the terminal's description has them, the
+    # terminal as it was at the end; without an alternate screen (vt100,
+    # linux), the sheet cleared at the end and the cursor home. With no description
+    # the program takes xterm's.
+    described=$variant
     case $variant in
-      unset) run_term="unset" ;;
-      unknown) run_term=zuvuza-unknown-terminal ;;
+      unset) run_term="unset" described=xterm ;;
+      unknown) run_term=zuvuza-unknown-terminal described=xterm ;;
       *) run_term=$variant ;;
     esac
+    has_alternate=1 has_colours=1
+    env -i PATH="$PATH" tput -T "$described" smcup >/dev/null 2>&1 || has_alternate=0
+    [ "$(env -i PATH="$PATH" tput -T "$described" colors 2>/dev/null)" -ge 8 ] 2>/dev/null || has_colours=0
     for locale in C.UTF-8 C POSIX unset; do
       context="TERM $variant, locale $locale"
       RUN_TERM=$run_term RUN_LOCALE=$locale start 80 50 1993 || break
       wait_for "the year sheet" sheet_shown || continue
-      if [ "$variant" = vt100 ]; then
-        expect_sheet
-        [ "$(pane_flag alternate_on)" = "0" ] || fail "an alternate screen the terminal does not have"
-        t send-keys q
-        check_end 0 --screen-not-kept
-      else
-        expect_sheet && expect_colours
+      expect_sheet
+      if [ "$has_colours" = 1 ]; then
+        expect_colours
+      fi
+      if [ "$has_alternate" = 1 ]; then
         [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"
         t send-keys q
         check_end 0
+      else
+        [ "$(pane_flag alternate_on)" = "0" ] || fail "an alternate screen the terminal does not have"
+        t send-keys q
+        check_end 0 --screen-cleared
       fi
     done
     ;;
