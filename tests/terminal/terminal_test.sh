@@ -81,7 +81,8 @@ chmod +x "$work/run.sh"
 
 # Starts a session of the given size running the program with the given
 # arguments; returns once the pane is ready and its screen noted in
-# $work/screen-before.
+# $work/screen-before. With RUN_COPY set, all that the pane shows from then
+# on is copied as it comes, byte for byte, to the file it names.
 start() {
   local columns=$1 rows=$2
   shift 2
@@ -99,7 +100,19 @@ start() {
   done
   wait_for "the pane to be ready" screen_has "ready to run" || return 1
   t capture-pane -p >"$work/screen-before"
+  if [ -n "${RUN_COPY:-}" ]; then
+    : >"$RUN_COPY"
+    t pipe-pane -o "exec cat >>'$RUN_COPY'" || { fail "tmux does not copy the pane's output"; return 1; }
+  fi
   t send-keys Enter
+}
+
+# The copy of a run's output (start with RUN_COPY), once it holds the end
+# line, with the date masked.
+copied_output() {
+  within=5 wait_for "the end line in the copy of the output" grep -qF "program ended" "$1" || return 1
+  t pipe-pane
+  sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/##-##-####/g' "$1"
 }
 
 # Polls a condition for up to ten seconds, or as many as `within` says.
@@ -371,7 +384,8 @@ case "$case_name" in
     # alternate screen where the terminal's description has them, the
     # terminal as it was at the end; without an alternate screen (vt100,
     # linux), the sheet cleared at the end and the cursor home. With no description
-    # the program takes xterm's.
+    # the program takes xterm's: it sends what it sends under TERM=xterm,
+    # byte for byte.
     described=$variant
     case $variant in
       unset) run_term="unset" described=xterm ;;
@@ -383,7 +397,19 @@ case "$case_name" in
     [ "$(env -i PATH="$PATH" tput -T "$described" colors 2>/dev/null)" -ge 8 ] 2>/dev/null || has_colours=0
     for locale in C.UTF-8 C POSIX unset; do
       context="TERM $variant, locale $locale"
-      RUN_TERM=$run_term RUN_LOCALE=$locale start 80 50 1993 || break
+      copy=""
+      if [ "$described" != "$variant" ]; then
+        # The same run under TERM=xterm, its output copied.
+        context="TERM xterm, locale $locale"
+        RUN_COPY="$work/copy-xterm" RUN_TERM=xterm RUN_LOCALE=$locale start 80 50 1993 || break
+        wait_for "the year sheet" sheet_shown || continue
+        t send-keys q
+        check_end 0 || continue
+        copied_output "$work/copy-xterm" >"$work/output-xterm" || continue
+        context="TERM $variant, locale $locale"
+        copy="$work/copy-$variant"
+      fi
+      RUN_COPY=$copy RUN_TERM=$run_term RUN_LOCALE=$locale start 80 50 1993 || break
       wait_for "the year sheet" sheet_shown || continue
       expect_sheet
       if [ "$has_colours" = 1 ]; then
@@ -397,6 +423,11 @@ case "$case_name" in
         [ "$(pane_flag alternate_on)" = "0" ] || fail "an alternate screen the terminal does not have"
         t send-keys q
         check_end 0 --screen-cleared
+      fi
+      if [ -n "$copy" ] && copied_output "$copy" >"$work/output-$variant"; then
+        cmp -s "$work/output-xterm" "$work/output-$variant" ||
+          fail "the output differs from the one under TERM=xterm (date masked):" \
+            "$(cmp "$work/output-xterm" "$work/output-$variant" 2>&1)"
       fi
     done
     ;;
