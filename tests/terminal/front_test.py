@@ -368,9 +368,13 @@ def stop_and_continue():
 def stack_overflow():
     """A crash for want of stack, in the screen library among others: the
     emergency restore runs on a stack of its own."""
-    # Under AddressSanitizer a stack overflow it meets first is its report
-    # and an abort.
+    # Under AddressSanitizer a stack overflow it meets first is its report,
+    # then an abort (abort_on_error) or its exit status 1 (the default).
     crashes = (signal.SIGSEGV, signal.SIGABRT) if sanitized() else (signal.SIGSEGV,)
+
+    def crashed_by(status):
+        return (any(h.died_by(status, number) for number in crashes) or
+                (sanitized() and h.exited_with(status, 1)))
     crashed = 0
     for kilobytes in (16, 24, 32, 48, 64):
         r = run("1993", rows=24, columns=80, grows=True,
@@ -384,10 +388,9 @@ def stack_overflow():
             if r.status is None:
                 r.type(b"x")
             status = r.wait_exit()
-            if any(h.died_by(status, number) for number in crashes):
+            if crashed_by(status):
                 crashed += 1
-            ends_as_found(r, status, lambda s: h.exited_with(s, 0) or
-                          any(h.died_by(s, number) for number in crashes),
+            ends_as_found(r, status, lambda s: h.exited_with(s, 0) or crashed_by(s),
                           what="stack of %d KiB" % kilobytes)
         finally:
             r.close()
@@ -698,6 +701,12 @@ class Tmux:
     def close(self):
         self.t("kill-server")
         shutil.rmtree(self.work, ignore_errors=True)
+        # The server leaves its socket behind.
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        try:
+            os.unlink(os.path.join(folder, self.socket))
+        except OSError:
+            pass
 
 
 def row(screen, number):
