@@ -14,6 +14,9 @@ ScreenRenderer::ScreenRenderer(TerminalStrings strings, GlyphTable glyphs, Termi
   sgr0EndsLineDrawing_ =
       !strings_.exitLineDrawing.empty() &&
       strings_.exitAttributes.find(strings_.exitLineDrawing) != std::string::npos;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    styles_[attribute] = styleOf(static_cast<std::uint8_t>(attribute));
+  }
 }
 
 void ScreenRenderer::resize(TerminalSize size) {
@@ -109,10 +112,11 @@ bool ScreenRenderer::writable(int row, int column) const {
 void ScreenRenderer::putCell(int row, int column, std::uint8_t character, std::uint8_t attribute,
                              std::string& out) {
   if (!writable(row, column)) return;
-  moveTo(row, column, out);
-  setStyle(styleOf(attribute), out);
+  if (row != row_ || column != column_) moveTo(row, column, out);
+  const Style& style = styles_[attribute];
+  if (!(style == style_)) setStyle(style, out);
   const GlyphBytes& glyph = glyphs_[character];
-  setLineDrawing(glyph.lineDrawing, out);
+  if (glyph.lineDrawing != lineDrawing_) setLineDrawing(glyph.lineDrawing, out);
   out += glyph.bytes;
   // At the last column the cursor waits to wrap: where it is then differs
   // between terminals.
@@ -162,7 +166,7 @@ void ScreenRenderer::showNotice(const ScreenView& view, std::string& out) {
   setCursor(0, out);
   // Cleared in light grey on black, where the terminal clears in the colour
   // set.
-  setStyle(styleOf(0x07), out);
+  setStyle(styles_[0x07], out);
   out += strings_.clear;
   row_ = 0;
   column_ = 0;
@@ -198,6 +202,8 @@ void ScreenRenderer::showCells(const ScreenView& view, std::string& out) {
       std::memcmp(shown_.data(), cells.data(), cells.size()) == 0) {
     return;  // nothing to show anew
   }
+  // Some three bytes a cell, with the motion and colour strings.
+  out.reserve(out.size() + cells.size() * 2);
   begin(out);
   if (!visible) setCursor(0, out);
   // A fresh screen holds blanks, and every cell is drawn over them; only a

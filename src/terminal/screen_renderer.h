@@ -89,6 +89,7 @@ class ScreenRenderer {
   GlyphTable glyphs_;
   TerminalSize size_;
   bool sgr0EndsLineDrawing_ = false;
+  std::array<Style, 256> styles_{};            // of each attribute byte
   std::array<std::string, 16> foregrounds_{};  // made when first used
   std::array<std::string, 8> backgrounds_{};
   std::unordered_map<int, std::string> motions_;  // row * columns + column: cup
