@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/cell_style.h"
 #include "terminal/key_table.h"
-#include "terminal/size_notice.h"
+#include "terminal/screen_renderer.h"
 #include "terminal/terminal_failure.h"
 #include "terminal/terminfo_string.h"
 
@@ -172,6 +171,78 @@ std::optional<TerminalKey> CursesKey(int code) {
   return std::nullopt;
 }
 
+// A numeric capability; -1 where the terminal has none.
+int Number(const char* name) {
+  int value = tigetnum(name);
+  return value >= 0 ? value : -1;
+}
+
+bool HasString(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+// ANSI colour numbers as the older setf and setb count them: blue and red
+// swapped.
+int NonAnsi(int colour) {
+  return (colour & ~5) | ((colour & 1) << 2) | ((colour & 4) >> 2);
+}
+
+// The strings of the terminal ncurses has set up.
+TerminalStrings StringsOfTerminal() {
+  TerminalStrings s;
+  s.cursorAddress = [](int row, int column) { return TerminfoString("cup", row, column); };
+  bool ansi = HasString("setaf") && HasString("setab");
+  if (ansi || (HasString("setf") && HasString("setb"))) {
+    // With colour pairs to spare for every combination, as a colour
+    // library would need them.
+    int colours = Number("colors");
+    int pairs = Number("pairs");
+    s.sixteenColours = colours >= 16 && pairs >= 128;
+    s.colours = s.sixteenColours || (colours >= 8 && pairs >= 64);
+  }
+  if (ansi) {
+    s.foreground = [](int colour) { return TerminfoString("setaf", colour); };
+    s.background = [](int colour) { return TerminfoString("setab", colour); };
+  } else {
+    // Eight colours only: bright is bold.
+    s.sixteenColours = false;
+    s.foreground = [](int colour) { return TerminfoString("setf", NonAnsi(colour)); };
+    s.background = [](int colour) { return TerminfoString("setb", NonAnsi(colour)); };
+  }
+  s.lastCellWraps = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  s.exitAttributes = TerminfoString("sgr0");
+  s.bold = TerminfoString("bold");
+  s.blink = TerminfoString("blink");
+  s.reverse = TerminfoString("rev");
+  s.enterLineDrawing = TerminfoString("smacs");
+  s.exitLineDrawing = TerminfoString("rmacs");
+  s.clear = TerminfoString("clear");
+  s.hideCursor = TerminfoString("civis");
+  s.showCursor = TerminfoString("cnorm");
+  return s;
+}
+
+// Each code's bytes on this terminal: line drawing as ncurses maps the
+// letters to the terminal's alternate character set, or to its ASCII
+// stand-ins where the terminal has no such set.
+GlyphTable GlyphBytesOf(const ScreenGlyphs& glyphs) {
+  GlyphTable table;
+  for (int value = 0; value < 256; ++value) {
+    auto code = static_cast<std::uint8_t>(value);
+    GlyphBytes& bytes = table[code];
+    char letter = glyphs[code].lineDrawing;
+    if (letter == 0) {
+      glyphs.appendText(bytes.bytes, code);
+      continue;
+    }
+    chtype line = NCURSES_ACS(letter);
+    bytes.bytes = std::string(1, static_cast<char>(line & A_CHARTEXT));
+    bytes.lineDrawing = (line & A_ALTCHARSET) != 0;
+  }
+  return table;
+}
+
 }  // namespace
 
 struct CursesScreen::State {
@@ -181,18 +252,8 @@ struct CursesScreen::State {
   FILE* in = nullptr;
   int outFd = -1;
   std::string outBytes;  // reused for each update
-  bool colours = false;
-  bool sixteenColours = false;  // bright foregrounds as colours 8-15, else bold
-  // Every cell has a colour pair other than pair 0, and pair 0 is the
-  // terminal's own default colours, which no cell has: a fresh ncurses screen
-  // believes the terminal holds default blanks, so every cell differs from it
-  // and is drawn, and the first update needs no clear of its own.
-  bool noBlankPair = false;
-  bool fresh = true;  // nothing drawn yet, and no clear needed before it
-  bool noticeShown = false;
-  int cursorVisibility = -1;        // as last given to curs_set
-  int cursorPlace = -2;             // row * columns + column of the cursor shown, -1 hidden
-  std::vector<std::uint8_t> shown;  // the cells as drawn; empty: draw all
+  std::string drawn;     // what the renderer wrote since the last take
+  std::optional<ScreenRenderer> renderer;
 
   explicit State(const ScreenGlyphs& g) : glyphs(g) {}
 
@@ -208,71 +269,6 @@ struct CursesScreen::State {
       close(outFd);
     }
     if (in != nullptr) std::fclose(in);
-  }
-
-  // With pairs to spare, each colour combination has a pair of its own from
-  // 1 on. Else pair 0 (white on black) stands for light grey on black, as the
-  // console's own attribute 07h: the index is flipped in its low three bits
-  // so that 07h lands on it.
-  short pair(int foreground, int background) const {
-    int index = background * (sixteenColours ? 16 : 8) + foreground;
-    return static_cast<short>(noBlankPair ? index + 1 : index ^ 7);
-  }
-
-  void setUpColours() {
-    if (!has_colors() || start_color() == ERR) return;
-    sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 128;
-    colours = sixteenColours || (COLORS >= 8 && COLOR_PAIRS >= 64);
-    if (!colours) return;
-    int foregrounds = sixteenColours ? 16 : 8;
-    noBlankPair = COLOR_PAIRS > 8 * foregrounds && use_default_colors() == OK;
-    for (int background = 0; background < 8; ++background) {
-      for (int foreground = 0; foreground < foregrounds; ++foreground) {
-        short index = pair(foreground, background);
-        if (index != 0) {
-          init_pair(index, static_cast<short>(foreground), static_cast<short>(background));
-        }
-      }
-    }
-    // Blanks ncurses makes itself (an erase, a grown screen) are grey on black.
-    if (noBlankPair) wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(pair(7, 0))) | ' ');
-  }
-
-  void draw(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    CellStyle style = StyleOf(attribute);
-    attr_t attrs = A_NORMAL;
-    short colourPair = 0;
-    int foreground = style.foreground;
-    if (style.bright) {
-      if (sixteenColours) {
-        foreground += 8;
-      } else {
-        attrs |= A_BOLD;
-      }
-    }
-    if (style.blink) attrs |= A_BLINK;
-    if (colours) {
-      colourPair = pair(foreground, style.background);
-    } else if (style.background != 0) {
-      attrs |= A_REVERSE;
-    }
-    const ScreenGlyph& glyph = glyphs[character];
-    if (glyph.lineDrawing != 0) {
-      chtype line =
-          NCURSES_ACS(glyph.lineDrawing) | attrs | static_cast<chtype>(COLOR_PAIR(colourPair));
-      mvwaddch(stdscr, row, column, line);
-      return;
-    }
-    wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attrs, colourPair, nullptr);
-    mvwadd_wch(stdscr, row, column, &cell);
-  }
-
-  void showCursor(int visibility) {
-    if (visibility == cursorVisibility) return;
-    curs_set(visibility);
-    cursorVisibility = visibility;
   }
 };
 
@@ -331,10 +327,13 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  s.setUpColours();
-  // Nothing is drawn before the first show: a key read that comes first must
-  // not show the blank screen.
+  // Nothing is drawn through ncurses: a key read must not show its blank
+  // screen.
   untouchwin(stdscr);
+  // What ncurses keeps in its own buffer (the meta mode) goes out with the
+  // cursor hidden.
+  curs_set(0);
+  s.renderer.emplace(StringsOfTerminal(), GlyphBytesOf(glyphs), TerminalSize{LINES, COLS});
 }
 
 CursesScreen::~CursesScreen() = default;
@@ -343,7 +342,11 @@ std::string CursesScreen::takeOutput() {
   State& s = *state_;
   std::fflush(s.out);
   off_t length = lseek(s.outFd, 0, SEEK_CUR);
-  if (length <= 0) return {};
+  if (length <= 0) {
+    std::string drawn;
+    drawn.swap(s.drawn);
+    return drawn;
+  }
   s.outBytes.resize(static_cast<std::size_t>(length));
   std::size_t got = 0;
   while (got < s.outBytes.size()) {
@@ -356,7 +359,9 @@ std::string CursesScreen::takeOutput() {
     // The bytes are taken; a file that cannot shrink is only overwritten.
   }
   lseek(s.outFd, 0, SEEK_SET);
-  return s.outBytes.substr(0, got);
+  std::string taken = s.outBytes.substr(0, got) + s.drawn;
+  s.drawn.clear();
+  return taken;
 }
 
 std::string CursesScreen::capability(const char* name) const {
@@ -372,110 +377,23 @@ void CursesScreen::resize(TerminalSize size) {
     throw TerminalFailure("no memory for a screen of " + std::to_string(size.columns) + " x " +
                           std::to_string(size.rows) + " characters");
   }
+  // ncurses' own screen stays undrawn: a key read must not refresh it.
+  untouchwin(stdscr);
+  wnoutrefresh(stdscr);
+  state_->renderer->resize(size);
 }
 
 void CursesScreen::repaintFromClear() {
-  State& s = *state_;
-  set_term(s.screen);
-  s.fresh = false;
-  s.shown.clear();
-  s.noticeShown = false;
-  clearok(curscr, TRUE);
+  state_->renderer->repaintFromClear();
 }
 
 void CursesScreen::forgetCursor() {
-  state_->cursorVisibility = -1;
-  state_->cursorPlace = -2;
+  state_->renderer->forgetCursor();
 }
 
 void CursesScreen::show(const ScreenView& view) {
-  set_term(state_->screen);
-  if (LINES < view.rows || COLS < view.columns) {
-    drawNotice(view);
-    return;
-  }
-  if (state_->noticeShown) {
-    werase(stdscr);
-    state_->noticeShown = false;
-    state_->shown.clear();
-  }
-  drawCells(view);
-}
-
-void CursesScreen::drawNotice(const ScreenView& view) {
-  State& s = *state_;
-  if (s.noticeShown) return;
-  s.showCursor(0);
-  werase(stdscr);
-  std::vector<std::string> lines =
-      SizeNotice(TerminalSize{LINES, COLS}, TerminalSize{view.rows, view.columns}, COLS);
-  int count = static_cast<int>(lines.size());
-  int top = LINES > count ? (LINES - count) / 2 : 0;
-  for (int i = 0; i < count && top + i < LINES; ++i) {
-    int length = static_cast<int>(lines[i].size());
-    int left = COLS > length ? (COLS - length) / 2 : 0;
-    mvwaddnstr(stdscr, top + i, left, lines[i].c_str(), COLS);
-  }
-  s.noticeShown = true;
-  s.shown.clear();
-  s.fresh = false;
-  wnoutrefresh(stdscr);
-  doupdate();
-}
-
-void CursesScreen::drawCells(const ScreenView& view) {
-  State& s = *state_;
-  std::span<const std::uint8_t> cells = view.cells;
-  int rows = view.rows;
-  int columns = view.columns;
-  // A larger terminal shows the screen in its middle, blanks around it.
-  int top = (LINES - rows) / 2;
-  int left = (COLS - columns) / 2;
-  std::vector<std::uint8_t>& shown = s.shown;
-  CursorInfo cursor = view.cursor;
-  bool visible = view.cursorShown && cursor.row < rows && cursor.column < columns;
-  int place = visible ? cursor.row * columns + cursor.column : -1;
-  bool all = shown.size() != cells.size();
-  if (!all && place == s.cursorPlace &&
-      std::memcmp(shown.data(), cells.data(), cells.size()) == 0) {
-    return;  // nothing to show anew
-  }
-  if (all) shown.assign(cells.size(), 0);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      std::size_t offset = (static_cast<std::size_t>(row) * columns + column) * 2;
-      if (offset + 1 >= cells.size()) break;
-      std::uint8_t character = cells[offset];
-      std::uint8_t attribute = cells[offset + 1];
-      if (!all && shown[offset] == character && shown[offset + 1] == attribute) continue;
-      s.draw(top + row, left + column, character, attribute);
-      shown[offset] = character;
-      shown[offset + 1] = attribute;
-    }
-  }
-  if (all) {
-    for (int row = 0; row < LINES; ++row) {
-      bool inside = row >= top && row < top + rows;
-      for (int column = 0; column < COLS; ++column) {
-        if (inside && column >= left && column < left + columns) continue;
-        s.draw(row, column, ' ', 0x07);
-      }
-    }
-  }
-  s.cursorPlace = place;
-  if (visible) wmove(stdscr, top + cursor.row, left + cursor.column);
-  leaveok(stdscr, visible ? FALSE : TRUE);
-  if (s.fresh && s.noBlankPair) {
-    // Every cell differs from what ncurses believes a fresh screen holds, so
-    // it draws every one: a clear before would only be written over.
-    clearok(curscr, FALSE);
-    clearok(newscr, FALSE);
-    clearok(stdscr, FALSE);
-  }
-  s.fresh = false;
-  wnoutrefresh(stdscr);
-  s.showCursor(visible ? 1 : 0);
-  doupdate();
+  set_term(state_->screen);  // the strings are made from its description
+  state_->renderer->show(view, state_->drawn);
 }
 
 void CursesScreen::readInput(KeyDecoder& decoder) {

@@ -1,9 +1,10 @@
-// The full screen through ncurses: the terminal's description (its
-// capabilities, key strings, colours and line-drawing set), the update of
-// the cells that changed, and key decoding. ncurses writes to a memory file,
-// not to the terminal: it flushes its output at every cursor move, and a
-// sheet would reach the terminal in a hundred pieces; the session sends
-// what it wrote in one write. The session decides when anything is sent
+// The full screen on the terminal: ncurses for the terminal's description
+// (its capabilities, key strings, colours and line-drawing set) and key
+// decoding; the cells that changed are written by a ScreenRenderer of ours,
+// never by ncurses' own update, so that nothing ncurses draws later can
+// disturb them. What ncurses sends (modes at start, keypad mode) goes to a
+// memory file, not to the terminal: the session sends it with what the
+// renderer wrote in one write. The session decides when anything is sent
 // and in what order.
 #pragma once
 
@@ -48,8 +49,6 @@ class CursesScreen {
 
  private:
   struct State;
-  void drawNotice(const ScreenView& view);
-  void drawCells(const ScreenView& view);
   std::unique_ptr<State> state_;
 };
 

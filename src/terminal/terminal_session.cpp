@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "terminal/emergency_restore.h"
 #include "terminal/fd_files.h"
+#include "terminal/terminal_failure.h"
 
 namespace zuvuza {
 namespace {
@@ -117,7 +120,14 @@ void TerminalSession::enterFullScreen(const ScreenView& view) {
   std::string enter;
   bool again = curses_ != nullptr;
   if (!again) {
-    curses_ = std::make_unique<CursesScreen>(fd_, made, glyphs_);
+    try {
+      curses_ = std::make_unique<CursesScreen>(fd_, made, glyphs_);
+    } catch (const std::bad_alloc&) {
+      // Told as the front end's failure: an error stop now would wait for a
+      // key on a screen that is not shown.
+      throw TerminalFailure("no memory for a screen of " + std::to_string(made.columns) + " x " +
+                            std::to_string(made.rows) + " characters");
+    }
     enter = curses_->takeOutput();  // the alternate screen and the set-up
   } else {
     curses_->resize(made);

@@ -14,16 +14,31 @@ int Collect(int c) {
   return c;
 }
 
-}  // namespace
-
-std::string TerminfoString(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+std::string Padded(const char* value) {
   std::string out;
   collected = &out;
   tputs(value, 1, Collect);
   collected = nullptr;
   return out;
+}
+
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+}  // namespace
+
+std::string TerminfoString(const char* name) {
+  const char* value = Capability(name);
+  return value != nullptr ? Padded(value) : std::string();
+}
+
+std::string TerminfoString(const char* name, int first, int second) {
+  const char* value = Capability(name);
+  if (value == nullptr) return {};
+  const char* done = tiparm(value, first, second);
+  return done != nullptr ? Padded(done) : std::string();
 }
 
 }  // namespace zuvuza

@@ -10,5 +10,7 @@ namespace zuvuza {
 // The capability `name` ("smcup", "clear", ...) with its padding done;
 // empty when the terminal has none.
 std::string TerminfoString(const char* name);
+// A parameterised one ("cup", "setaf") with its parameters put in.
+std::string TerminfoString(const char* name, int first, int second = 0);
 
 }  // namespace zuvuza
