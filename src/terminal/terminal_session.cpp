@@ -52,7 +52,7 @@ void SizeRequest(const TerminalSession& session, TerminalSize size) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() : glyphs_(GlyphsForLocale()), facts_(FactsOfThisTerminal()) {
+TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   int fd = OpenTerminal();
   if (fd < 0) return;
   if (tcgetattr(fd, &saved_) != 0) {
@@ -60,6 +60,9 @@ TerminalSession::TerminalSession() : glyphs_(GlyphsForLocale()), facts_(FactsOfT
     return;
   }
   fd_ = fd;
+  // Only a terminal needs the locale (its codeset): a run without one
+  // leaves the locale files unread.
+  glyphs_ = GlyphsForLocale();
   record(-1, [this] {
     SetEmergencyTerminal(-1);
     ::close(fd_);
