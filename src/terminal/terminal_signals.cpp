@@ -97,10 +97,11 @@ TerminalSignals::TerminalSignals() {
   (void)atExit;
 
   // The handlers that end the process run on a stack of their own.
-  stack_.resize(std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(SIGSTKSZ)));
+  std::size_t size = std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(SIGSTKSZ));
+  stack_.reset(new char[size]);
   stack_t stack{};
-  stack.ss_sp = stack_.data();
-  stack.ss_size = stack_.size();
+  stack.ss_sp = stack_.get();
+  stack.ss_size = size;
   stackSet_ = sigaltstack(&stack, &previousStack_) == 0;
 
   std::vector<int> ending = EndingSignals();

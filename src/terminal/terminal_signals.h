@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ class TerminalSignals {
   sigset_t previousMask_{};
   stack_t previousStack_{};
   bool stackSet_ = false;
-  std::vector<char> stack_;
+  std::unique_ptr<char[]> stack_;  // not cleared: pages are touched only when used
 };
 
 // Restores the terminal, then ends the process by `signal` as its default
