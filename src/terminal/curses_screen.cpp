@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/cell_style.h"
 #include "terminal/key_table.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_failure.h"
@@ -65,10 +66,14 @@ class SizeInEnvironment {
 // has comes near it, and ncurses would keep three copies of it.
 constexpr long kMostCells = 1000000;
 
+std::string Characters(TerminalSize size) {
+  return std::to_string(size.columns) + " x " + std::to_string(size.rows) + " characters";
+}
+
 void CheckCells(TerminalSize size) {
   if (static_cast<long>(size.rows) * size.columns > kMostCells) {
-    throw TerminalFailure("the terminal's size, " + std::to_string(size.columns) + " x " +
-                          std::to_string(size.rows) + " characters, is too large for a screen");
+    throw TerminalFailure("the terminal's size, " + Characters(size) +
+                          ", is too large for a screen");
   }
 }
 
@@ -182,12 +187,6 @@ bool HasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1);
 }
 
-// ANSI colour numbers as the older setf and setb count them: blue and red
-// swapped.
-int NonAnsi(int colour) {
-  return (colour & ~5) | ((colour & 1) << 2) | ((colour & 4) >> 2);
-}
-
 // The strings of the terminal ncurses has set up.
 TerminalStrings StringsOfTerminal() {
   TerminalStrings s;
@@ -205,10 +204,12 @@ TerminalStrings StringsOfTerminal() {
     s.foreground = [](int colour) { return TerminfoString("setaf", colour); };
     s.background = [](int colour) { return TerminfoString("setab", colour); };
   } else {
-    // Eight colours only: bright is bold.
+    // Eight colours only: bright is bold. The older setf and setb count
+    // colours as the VGA does; the swap of blue and red that makes ANSI
+    // numbers of VGA ones also undoes itself.
     s.sixteenColours = false;
-    s.foreground = [](int colour) { return TerminfoString("setf", NonAnsi(colour)); };
-    s.background = [](int colour) { return TerminfoString("setb", NonAnsi(colour)); };
+    s.foreground = [](int colour) { return TerminfoString("setf", AnsiColour(colour)); };
+    s.background = [](int colour) { return TerminfoString("setb", AnsiColour(colour)); };
   }
   s.lastCellWraps = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   s.exitAttributes = TerminfoString("sgr0");
@@ -244,6 +245,10 @@ GlyphTable GlyphBytesOf(const ScreenGlyphs& glyphs) {
 }
 
 }  // namespace
+
+TerminalFailure NoMemoryForScreen(TerminalSize size) {
+  return TerminalFailure("no memory for a screen of " + Characters(size));
+}
 
 struct CursesScreen::State {
   const ScreenGlyphs& glyphs;
@@ -301,10 +306,7 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
   }
   if (s.screen == nullptr) {
     int error = errno;
-    if (error == ENOMEM) {
-      throw TerminalFailure("no memory for a screen of " + std::to_string(size.columns) + " x " +
-                            std::to_string(size.rows) + " characters");
-    }
+    if (error == ENOMEM) throw NoMemoryForScreen(size);
     std::string name = type != nullptr && *type != '\0' ? type : "xterm";
     if (name != "xterm") name += "' (nor 'xterm";
     // What else an open or a read of the description met is not worth telling.
@@ -313,8 +315,7 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
                           (telling ? Reason(error) : std::string()));
   }
   set_term(s.screen);
-  const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  if (!HasString("cup")) {
     std::string name = termname();
     throw TerminalFailure("the terminal type '" + name +
                           "' has no cursor addressing, which the year sheet needs");
@@ -373,10 +374,7 @@ void CursesScreen::resize(TerminalSize size) {
   set_term(state_->screen);
   if (size.rows <= 0 || size.columns <= 0 || (size.rows == LINES && size.columns == COLS)) return;
   CheckCells(size);
-  if (resizeterm(size.rows, size.columns) == ERR) {
-    throw TerminalFailure("no memory for a screen of " + std::to_string(size.columns) + " x " +
-                          std::to_string(size.rows) + " characters");
-  }
+  if (resizeterm(size.rows, size.columns) == ERR) throw NoMemoryForScreen(size);
   // ncurses' own screen stays undrawn: a key read must not refresh it.
   untouchwin(stdscr);
   wnoutrefresh(stdscr);

@@ -14,9 +14,13 @@
 #include "platform/devices.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_glyphs.h"
+#include "terminal/terminal_failure.h"
 #include "terminal/terminal_size.h"
 
 namespace zuvuza {
+
+// The failure of a screen of `size` that memory cannot hold.
+TerminalFailure NoMemoryForScreen(TerminalSize size);
 
 class CursesScreen {
  public:

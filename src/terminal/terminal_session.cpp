@@ -120,28 +120,29 @@ void TerminalSession::enterFullScreen(const ScreenView& view) {
   needed_ = TerminalSize{view.rows, view.columns};
   TerminalSignals::TakeResize();  // the size is read now
   TerminalSize made = size();
-  std::string enter;
   bool again = curses_ != nullptr;
-  if (!again) {
+  if (again) {
+    curses_->resize(made);
+  } else {
     try {
       curses_ = std::make_unique<CursesScreen>(fd_, made, glyphs_);
     } catch (const std::bad_alloc&) {
       // Told as the front end's failure: an error stop now would wait for a
       // key on a screen that is not shown.
-      throw TerminalFailure("no memory for a screen of " + std::to_string(made.columns) + " x " +
-                            std::to_string(made.rows) + " characters");
+      throw NoMemoryForScreen(made);
     }
-    enter = curses_->takeOutput();  // the alternate screen and the set-up
-  } else {
-    curses_->resize(made);
-    enter = curses_->capability("smcup") + curses_->capability("smkx");
   }
+  // Taking the full screen again (a second mode set, a continue after a
+  // stop) is the alternate screen and keypad mode; the first time it is all
+  // that ncurses' set-up wrote.
+  std::string reenter = curses_->capability("smcup") + curses_->capability("smkx");
+  std::string enter = again ? reenter : curses_->takeOutput();
   std::size_t mark = undo_.size();
   std::string leave =
       curses_->capability("rmkx") + curses_->capability("cnorm") + curses_->capability("rmcup");
   record(AddEmergencyBytes(leave), [] { SetEmergencyReentry({}); });
   fullScreenMark_ = mark;
-  SetEmergencyReentry(curses_->capability("smcup") + curses_->capability("smkx"));
+  SetEmergencyReentry(reenter);
   write(enter);
   requestSize();
   // As a PC restoring its screen: attributes off, cleared, cursor home; in
