@@ -9,41 +9,9 @@ case_name=$2
 variant=${3:-}
 golden=$(cd "$(dirname "$0")/../golden" && pwd)/sheet_1993.txt
 
-# The script's own greps and the tmux server work in UTF-8 whatever locale the
-# caller has. The server starts with an environment of its own, which its
-# panes inherit: each run of the program gets the locale and terminal type of
-# its case (RUN_LOCALE, RUN_TERM), the sanitizers' options, and nothing else
-# from the caller.
-export LC_ALL=C.UTF-8
-tmux_env=(PATH="$PATH" LC_ALL=C.UTF-8)
-for name in TMUX_TMPDIR ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-  [ -n "${!name:-}" ] && tmux_env+=("$name=${!name}")
-done
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed (Debian: tmux): the terminal tests cannot run"
-  exit 1
-fi
-
-work=$(mktemp -d)
-socket="zuvuza-test-$$-$case_name${variant:+-$variant}"
-t() { env -i "${tmux_env[@]}" tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-context=""  # the run a failure belongs to, when a case makes several
-fail() {
-  echo "FAIL${context:+ [$context]}: $*"
-  echo "---- screen:"
-  t capture-pane -p 2>/dev/null
-  echo "----"
-  failures=$((failures + 1))
-}
+# Each run of the program gets the locale and terminal type of its case
+# (RUN_LOCALE, RUN_TERM).
+source "$(dirname "$0")/tmux_harness.sh" "test-$case_name${variant:+-$variant}"
 
 # The pane runs this: it notes the terminal's settings, waits for Enter,
 # runs the program (its pid in ./pid), then notes the status and settings.
@@ -115,21 +83,6 @@ copied_output() {
   sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/##-##-####/g' "$1"
 }
 
-# Polls a condition for up to ten seconds, or as many as `within` says.
-wait_for() {
-  local what=$1
-  shift
-  local polls=$((${within:-10} * 20))
-  for _ in $(seq 1 "$polls"); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-  return 1
-}
-
-screen_has() { t capture-pane -p | grep -qF -- "$1"; }
-ended() { [ -f "$work/status" ]; }
 # The date and the banner, each on a row of its own, wherever the sheet stands.
 sheet_shown() {
   local screen
@@ -138,7 +91,6 @@ sheet_shown() {
     grep -Eq '^ *zuvuza year calendar - press any key to quit$' <<<"$screen"
 }
 screen_not_blank() { t capture-pane -p | grep -q '[^ ]'; }
-pane_flag() { t display-message -p "#{$1}"; }
 alternate_screen() { [ "$(pane_flag alternate_on)" = "1" ]; }
 
 # The rows of the golden 1993 sheet, trailing blanks dropped, the date masked.

@@ -11,35 +11,15 @@ set -u
 
 program=$(realpath "$1")
 case_name=$2
-# The greps for box characters and the tmux server work in UTF-8, whatever
-# locale the caller has (none at all under env -i).
-export LC_ALL=C.UTF-8
+source "$(dirname "$0")/tmux_harness.sh" "terminfo-$case_name"
+context=$case_name
 
-for tool in tmux infocmp tic; do
+for tool in infocmp tic; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (Debian: tmux, ncurses-bin): the terminal tests cannot run"
+    echo "$tool is not installed (Debian: ncurses-bin): the terminal tests cannot run"
     exit 1
   fi
 done
-
-work=$(mktemp -d)
-socket="zuvuza-terminfo-$$-$case_name"
-t() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL ($case_name): $*"
-  echo "---- screen:"
-  t capture-pane -p 2>/dev/null
-  echo "----"
-  failures=$((failures + 1))
-}
 
 # A private entry: xterm-256color without the alternate screen, under a name
 # no system database has. Shown without the alternate screen, it can only
@@ -102,23 +82,10 @@ exec sleep 600
 SCRIPT
 chmod +x "$work/run.sh"
 
-screen_has() { t capture-pane -p | grep -qF -- "$1"; }
 row() { t capture-pane -p | sed -n "${1}p"; }
-pane_flag() { t display-message -p "#{$1}"; }
 sheet_shown() {
   row 1 | grep -Eq '^ {34}[0-9]{2}-[0-9]{2}-[0-9]{4}' &&
     [ "$(row 50)" = "                  zuvuza year calendar - press any key to quit" ]
-}
-ended() { [ -f "$work/status" ]; }
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 1 200); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-  return 1
 }
 
 tries=0
