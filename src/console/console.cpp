@@ -12,6 +12,9 @@ struct ProgramExit {
   int status;
 };
 
+// The exit status after an error stop.
+constexpr int kErrorStopStatus = 255;
+
 constexpr std::string_view kModuleName = "ZUVUZA  ";  // eight characters
 constexpr std::string_view kKeyPrompt = "Press any key to return to system";
 
@@ -168,7 +171,8 @@ std::uint8_t Console::TextModeFor(int columns) const {
 // ---- End ----
 
 void Console::EndProgram() {
-  if (state_.exitStatus == 255 && !state_.inputRedirected && !state_.outputRedirected) {
+  if (state_.exitStatus == kErrorStopStatus && !state_.inputRedirected &&
+      !state_.outputRedirected) {
     WriteDirect("\r\n");
     WriteDirect(kKeyPrompt);
     Pause();
@@ -197,7 +201,7 @@ void Console::EndProgram() {
 }
 
 void Console::ErrorStop(int number, SourceLocation where) {
-  state_.exitStatus = 255;
+  state_.exitStatus = kErrorStopStatus;
   std::string line = "\r\n";
   line += MessageTable(number);
   line += " in module ";
@@ -293,7 +297,7 @@ int runProgram(Platform& platform, const std::function<void(Console&)>& program)
   } catch (const ProgramExit& exit) {
     return exit.status;
   } catch (const std::bad_alloc&) {
-    return 255;  // not even the error stop had the memory it needs
+    return kErrorStopStatus;  // not even the error stop had the memory it needs
   }
 }
 
