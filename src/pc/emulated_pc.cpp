@@ -1,6 +1,7 @@
 #include "pc/emulated_pc.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "pc/memory_files.h"
@@ -60,7 +61,9 @@ struct EmulatedPc::Impl {
   Keyboard& keyboard;
   StandardFiles& files;
   VideoAdapter video;
-  std::array<InterruptHandler, 256> vectors{};
+  // The vectors set so far; every other one has no handler. A few are set
+  // in a run, so the table is not kept whole.
+  std::map<std::uint8_t, InterruptHandler> vectors;
   bool interruptsEnabled = true;
   bool ctrlCChecking = false;
   int emptyPolls = 0;  // polls in a row that found no key
@@ -163,7 +166,8 @@ void EmulatedPc::enableInterrupts() {
   impl_->interruptsEnabled = true;
 }
 InterruptHandler EmulatedPc::interruptVector(std::uint8_t vector) {
-  return impl_->vectors[vector];
+  auto set = impl_->vectors.find(vector);
+  return set != impl_->vectors.end() ? set->second : InterruptHandler{};
 }
 void EmulatedPc::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {
   impl_->vectors[vector] = std::move(handler);
@@ -331,7 +335,7 @@ bool EmulatedPc::interruptsEnabled() const {
 }
 
 void EmulatedPc::raiseInterrupt(std::uint8_t vector) {
-  InterruptHandler handler = impl_->vectors[vector];
+  InterruptHandler handler = interruptVector(vector);
   if (handler) handler();
 }
 

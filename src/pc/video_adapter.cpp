@@ -134,12 +134,13 @@ std::size_t VideoAdapter::pageSize() const {
   return (bytes + 255) / 256 * 256;
 }
 
-std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::shown() {
-  return mode_ == 7 ? mono_ : colour_;
+std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::Made(Segment& segment) {
+  if (!segment) segment = std::make_unique<std::array<std::uint8_t, kSegmentBytes>>();
+  return *segment;
 }
 
-const std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::shown() const {
-  return mode_ == 7 ? mono_ : colour_;
+std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::shown() const {
+  return Made(mode_ == 7 ? mono_ : colour_);
 }
 
 std::optional<std::size_t> VideoAdapter::cellOffset(int page, int row, int column) const {
@@ -427,8 +428,8 @@ std::uint8_t VideoAdapter::equipmentVideoBits() const {
 }
 
 std::span<std::uint8_t> VideoAdapter::memory(std::uint16_t segment) {
-  if (segment == kMonoSegment) return mono_;
-  if (segment == kColourSegment) return colour_;
+  if (segment == kMonoSegment) return Made(mono_);
+  if (segment == kColourSegment) return Made(colour_);
   return {};
 }
 

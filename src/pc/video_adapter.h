@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -79,8 +80,7 @@ class VideoAdapter {
   int modeScanLines() const;
   // Memory of the displayed segment; the byte offset of a cell of a page, or
   // nothing when the cell lies outside the screen or the memory.
-  std::array<std::uint8_t, kSegmentBytes>& shown();
-  const std::array<std::uint8_t, kSegmentBytes>& shown() const;
+  std::array<std::uint8_t, kSegmentBytes>& shown() const;
   std::optional<std::size_t> cellOffset(int page, int row, int column) const;
   void moveCursor(int page, int row, int column);
   void reportText(std::uint8_t character, std::size_t count);
@@ -89,8 +89,12 @@ class VideoAdapter {
 
   PcConfig config_;
   Monitor& monitor_;
-  std::array<std::uint8_t, kSegmentBytes> mono_{};
-  std::array<std::uint8_t, kSegmentBytes> colour_{};
+  // Each segment is made, all zero, when first used: memory that a run
+  // never touches is never cleared.
+  using Segment = std::unique_ptr<std::array<std::uint8_t, kSegmentBytes>>;
+  static std::array<std::uint8_t, kSegmentBytes>& Made(Segment& segment);
+  mutable Segment mono_;
+  mutable Segment colour_;
   std::uint8_t mode_ = 3;
   std::uint8_t columns_ = 80;
   std::uint8_t rows_ = 25;
