@@ -229,15 +229,16 @@ void ScreenGlyphs::appendText(std::string& out, std::uint8_t code) const {
   out += text_[code];
 }
 
-ScreenGlyphs GlyphsForLocale() {
+std::unique_ptr<ScreenGlyphs> GlyphsForLocale() {
   const char* name = std::setlocale(LC_CTYPE, "");
   bool plain = name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-  if (!plain && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return ScreenGlyphs();
+  if (!plain && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+    return std::make_unique<ScreenGlyphs>();
   if (plain) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
-    return ScreenGlyphs();
+    return std::make_unique<ScreenGlyphs>();
   }
-  return ScreenGlyphs([](char32_t character) -> std::optional<std::string> {
+  return std::make_unique<ScreenGlyphs>([](char32_t character) -> std::optional<std::string> {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(character), &state);

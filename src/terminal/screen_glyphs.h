@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,7 @@ class ScreenGlyphs {
 
 // Sets the character type of the C locale from the environment and gives
 // the glyphs for its codeset; a C, POSIX or unusable locale is replaced by
-// C.UTF-8.
-ScreenGlyphs GlyphsForLocale();
+// C.UTF-8. Made on the heap: the table is some 10 KB.
+std::unique_ptr<ScreenGlyphs> GlyphsForLocale();
 
 }  // namespace zuvuza

@@ -54,11 +54,14 @@ void SizeRequest(const TerminalSession& session, TerminalSize size) {
 
 TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   int fd = OpenTerminal();
-  if (fd < 0) return;
-  if (tcgetattr(fd, &saved_) != 0) {
+  if (fd >= 0 && tcgetattr(fd, &saved_) != 0) {
     ::close(fd);
-    return;
+    fd = -1;
   }
+  // Nothing of a terminal is changed before its signals are taken over.
+  signals_.emplace(fd < 0 ? TerminalSignals::Scope::kNoTerminal
+                          : TerminalSignals::Scope::kTerminal);
+  if (fd < 0) return;
   fd_ = fd;
   // Only a terminal needs the locale (its codeset): a run without one
   // leaves the locale files unread.
@@ -125,7 +128,7 @@ void TerminalSession::enterFullScreen(const ScreenView& view) {
     curses_->resize(made);
   } else {
     try {
-      curses_ = std::make_unique<CursesScreen>(fd_, made, glyphs_);
+      curses_ = std::make_unique<CursesScreen>(fd_, made, *glyphs_);
     } catch (const std::bad_alloc&) {
       // Told as the front end's failure: an error stop now would wait for a
       // key on a screen that is not shown.

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,9 @@ namespace zuvuza {
 
 class TerminalSession {
  public:
-  // Takes over the signals, then the terminal, in raw mode; open() is false
-  // when there is none, and then only the signals are changed.
+  // Finds the terminal, takes over the signals, then puts the terminal in
+  // raw mode; open() is false when there is none, and then SIGINT alone is
+  // changed.
   TerminalSession();
   // Undoes every change, last first.
   ~TerminalSession();
@@ -44,8 +46,8 @@ class TerminalSession {
 
   bool open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  // How code page 437 is shown here (the locale's codeset).
-  const ScreenGlyphs& glyphs() const { return glyphs_; }
+  // How code page 437 is shown here (the locale's codeset); while open().
+  const ScreenGlyphs& glyphs() const { return *glyphs_; }
   // Writes all of `bytes` to the terminal.
   void write(std::string_view bytes) const;
   // The size the terminal reports now.
@@ -88,8 +90,8 @@ class TerminalSession {
   void resume();
   void followSize();
 
-  TerminalSignals signals_;
-  ScreenGlyphs glyphs_;
+  std::optional<TerminalSignals> signals_;
+  std::unique_ptr<const ScreenGlyphs> glyphs_;  // made for a terminal only
   TerminalFacts facts_;
   int fd_ = -1;
   termios saved_{};

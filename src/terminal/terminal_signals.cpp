@@ -92,7 +92,19 @@ void EndBySignal(int signal) {
   raise(signal);
 }
 
-TerminalSignals::TerminalSignals() {
+TerminalSignals::TerminalSignals(Scope scope) {
+  // Ctrl+C and Ctrl+Break do nothing for the whole run.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGINT, &ignore, &old) == 0) previous_.emplace_back(SIGINT, old);
+  if (scope == Scope::kNoTerminal) {
+    sigprocmask(SIG_BLOCK, nullptr, &previousMask_);
+    waitMask = previousMask_;
+    return;
+  }
+
   static bool atExit = std::atexit(RestoreAtExit) == 0;
   (void)atExit;
 
@@ -127,17 +139,11 @@ TerminalSignals::TerminalSignals() {
   sigemptyset(&none);
   install(SIGCONT, ContinueHandler, SA_RESTART, none);
   install(SIGWINCH, ResizeHandler, SA_RESTART, none);
-  // Ctrl+C and Ctrl+Break do nothing for the whole run.
-  struct sigaction ignore {
-  }, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  if (sigaction(SIGINT, &ignore, &old) == 0) previous_.emplace_back(SIGINT, old);
 
   sigset_t sleepers;
   sigemptyset(&sleepers);
   for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&sleepers, signal);
-  sigprocmask(SIG_BLOCK, &sleepers, &previousMask_);
+  maskSet_ = sigprocmask(SIG_BLOCK, &sleepers, &previousMask_) == 0;
   waitMask = previousMask_;
   for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) sigdelset(&waitMask, signal);
   resized = 0;
@@ -145,7 +151,7 @@ TerminalSignals::TerminalSignals() {
 }
 
 TerminalSignals::~TerminalSignals() {
-  sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+  if (maskSet_) sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
   for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
     sigaction(it->first, &it->second, nullptr);
   }

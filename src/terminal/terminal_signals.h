@@ -8,6 +8,9 @@
 // for the run (Ctrl+C is a key). SIGTSTP, SIGCONT and SIGWINCH are blocked
 // except while the process sleeps with WaitMask(), so none of them cuts into
 // the writing of a screen, and none is lost before a sleep.
+//
+// A run without a terminal has nothing to restore: it only ignores SIGINT,
+// and sleeps with the signal mask it found.
 #pragma once
 
 #include <signal.h>
@@ -20,7 +23,8 @@ namespace zuvuza {
 
 class TerminalSignals {
  public:
-  TerminalSignals();
+  enum class Scope { kNoTerminal, kTerminal };
+  explicit TerminalSignals(Scope scope);
   // Puts back every disposition, the signal mask and the signal stack found.
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;
@@ -37,6 +41,7 @@ class TerminalSignals {
  private:
   std::vector<std::pair<int, struct sigaction>> previous_;
   sigset_t previousMask_{};
+  bool maskSet_ = false;
   stack_t previousStack_{};
   bool stackSet_ = false;
   std::unique_ptr<char[]> stack_;  // not cleared: pages are touched only when used

@@ -5,6 +5,7 @@
 
 #include "terminal/divide_fault.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,9 +16,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,38 @@ TEST(TerminalSession, InterruptIsIgnoredForTheRunOnly) {
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     _exit(now.sa_handler == SIG_DFL ? 0 : 3);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without a terminal there is nothing to restore: no handler is installed
+// and no signal blocked, SIGINT alone is ignored.
+TEST(TerminalSession, WithoutATerminalOnlyInterruptChanges) {
+  int status = RunHeadless([] {
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(1);
+    const int kept[] = {SIGTERM, SIGHUP, SIGSEGV, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN};
+    struct sigaction before[std::size(kept)] = {};
+    for (std::size_t i = 0; i < std::size(kept); ++i) sigaction(kept[i], nullptr, &before[i]);
+    sigset_t maskBefore;
+    sigprocmask(SIG_BLOCK, nullptr, &maskBefore);
+
+    TerminalSession session;
+    if (session.open()) _exit(2);
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+      struct sigaction now {};
+      sigaction(kept[i], nullptr, &now);
+      if (now.sa_handler != before[i].sa_handler) _exit(3);
+    }
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler != SIG_IGN) _exit(4);
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal : {SIGTSTP, SIGCONT, SIGWINCH})
+      if (sigismember(&mask, signal) != sigismember(&maskBefore, signal)) _exit(5);
+    _exit(0);
   });
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
