@@ -132,6 +132,9 @@ endforeach()
 message(STATUS "The program is linked: ${ZUVUZA_LINK_MODE}")
 
 function(zuvuza_link_program target)
+  # The sections of the linked archives that nothing uses are left out: a
+  # smaller file, fewer pages for the system to map at each start.
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
   if(ZUVUZA_LINK_MODE STREQUAL "static-pie")
     set_target_properties(${target} PROPERTIES ZUVUZA_STATIC_CURSES ON)
     target_link_options(${target} PRIVATE -static-pie)
