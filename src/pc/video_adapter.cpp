@@ -134,9 +134,8 @@ std::size_t VideoAdapter::pageSize() const {
   return (bytes + 255) / 256 * 256;
 }
 
-std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::Made(Segment& segment) {
-  if (!segment) segment = std::make_unique<std::array<std::uint8_t, kSegmentBytes>>();
-  return *segment;
+void VideoAdapter::Make(Segment& segment) {
+  segment = std::make_unique<std::array<std::uint8_t, kSegmentBytes>>();
 }
 
 std::array<std::uint8_t, VideoAdapter::kSegmentBytes>& VideoAdapter::shown() const {

@@ -92,7 +92,11 @@ class VideoAdapter {
   // Each segment is made, all zero, when first used: memory that a run
   // never touches is never cleared.
   using Segment = std::unique_ptr<std::array<std::uint8_t, kSegmentBytes>>;
-  static std::array<std::uint8_t, kSegmentBytes>& Made(Segment& segment);
+  static std::array<std::uint8_t, kSegmentBytes>& Made(Segment& segment) {
+    if (!segment) Make(segment);
+    return *segment;
+  }
+  static void Make(Segment& segment);
   mutable Segment mono_;
   mutable Segment colour_;
   std::uint8_t mode_ = 3;
