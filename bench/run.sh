@@ -4,7 +4,8 @@
 # static PIE (the default), with only the C++ runtime linked in, and shared
 # (ZUVUZA_LINK; cmake/link_mode.cmake):
 #  1. the whole process, `zuvuza 1993 </dev/null` without a terminal, against
-#     `cal -y 1993` and /bin/true (hyperfine);
+#     `cal -y 1993` and /bin/true (hyperfine, then bench/process_bench.py with
+#     the runs interleaved);
 #  2. peak resident memory of the same runs (GNU time);
 #  3. the year grid and a whole run in-process on a headless emulated PC
 #     (Google Benchmark);
@@ -83,6 +84,12 @@ for name, r in results.items():
         line += f"   goal <= 1.0x /bin/true: {'met' if r['median'] <= true else 'NOT MET'}"
     print(line)
 PYTHON
+echo "   the same, the runs interleaved (bench/process_bench.py):"
+process_runs=()
+for link in "${links[@]}"; do
+  process_runs+=("zuvuza [$link]=${program[$link]}")
+done
+setsid -w python3 bench/process_bench.py --runs 1000 "${process_runs[@]}"
 
 echo
 echo "== 2. peak resident memory (GNU time %M)"
