@@ -79,6 +79,12 @@ TEST(TerminalSession, DivideFaultNobodyTakesEndsTheProcess) {
 TEST(TerminalSession, FatalSignalsEndTheProcessByThemselves) {
   for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGPIPE}) {
     int status = RunHeadless([signal] {
+      // As a process starts (a sanitizer's own handler put aside): nothing
+      // of the session may keep the signal from ending it.
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      sigemptyset(&fallback.sa_mask);
+      sigaction(signal, &fallback, nullptr);
       TerminalSession session;
       raise(signal);
     });
