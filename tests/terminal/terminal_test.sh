@@ -19,11 +19,7 @@ source "$(dirname "$0")/tmux_harness.sh" "test-$case_name${variant:+-$variant}"
 # say, or left on the terminal. Its locale is LANG=RUN_LOCALE alone (C.UTF-8
 # unless set; "unset": no locale variable at all); its TERM is RUN_TERM
 # ("unset": none), or the pane's own.
-cat >"$work/run.sh" <<'SCRIPT'
-#!/usr/bin/env bash
-cd "$1" || exit 1
-shift
-stty -g >before
+write_pane_script <<'SCRIPT'
 echo "ready to run"
 read -rs _
 in=${RUN_IN:-/dev/tty}
@@ -38,14 +34,7 @@ case ${RUN_TERM:-} in
 esac
 bash -c 'echo $$ >pid; exec "$@"' run env "${settings[@]}" "$@" <"$in" >"$out"
 status=$?
-# The settings are noted before the status: the status says the run is over.
-stty -g >after
-echo "$status" >status.new
-mv status.new status
-echo "program ended"
-exec sleep 600
 SCRIPT
-chmod +x "$work/run.sh"
 
 # Starts a session of the given size running the program with the given
 # arguments; returns once the pane is ready and its screen noted in

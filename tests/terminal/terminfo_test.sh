@@ -64,23 +64,12 @@ grep -Eq '^[[:space:]]*colors#([89]|[1-9][0-9]+|0x)' <<<"$facts" && colours=1 ||
 
 # The pane notes the terminal's settings and a line of its own, runs the
 # program in the case's environment, then notes the status and settings.
-cat >"$work/run.sh" <<'SCRIPT'
-#!/usr/bin/env bash
-cd "$1" || exit 1
-shift
-stty -g >before
+write_pane_script <<'SCRIPT'
 echo "before the run"
 read -rs _
 env "$@"
 status=$?
-# The settings are noted before the status: the status says the run is over.
-stty -g >after
-echo "$status" >status.new
-mv status.new status
-echo "program ended"
-exec sleep 600
 SCRIPT
-chmod +x "$work/run.sh"
 
 row() { t capture-pane -p | sed -n "${1}p"; }
 sheet_shown() {

@@ -2,7 +2,8 @@
 # the script's own, failures counted, conditions polled.
 #   source tmux_harness.sh NAME   (the server: zuvuza-NAME-PID)
 # Sets `work` (a scratch folder, removed at the end), `t` (tmux on the
-# script's server), `fail`, `wait_for` and a few conditions on the screen.
+# script's server), `fail`, `wait_for`, `write_pane_script` and a few
+# conditions on the screen.
 
 # The script's own greps and the tmux server work in UTF-8 whatever locale
 # the caller has (none at all under env -i). The server starts with an
@@ -55,3 +56,29 @@ wait_for() {
 screen_has() { t capture-pane -p | grep -qF -- "$1"; }
 ended() { [ -f "$work/status" ]; }
 pane_flag() { t display-message -p "#{$1}"; }
+
+# Writes $work/run.sh, the script a pane runs with the scratch folder as its
+# first argument. Standard input gives the lines that run the program and
+# set `status`; around them the script notes the terminal's settings in
+# ./before and, after the run, in ./after, then the status in ./status, an
+# end line, and sleeps so that the pane stays.
+write_pane_script() {
+  {
+    cat <<'START'
+#!/usr/bin/env bash
+cd "$1" || exit 1
+shift
+stty -g >before
+START
+    cat
+    cat <<'END'
+# The settings are noted before the status: the status says the run is over.
+stty -g >after
+echo "$status" >status.new
+mv status.new status
+echo "program ended"
+exec sleep 600
+END
+  } >"$work/run.sh"
+  chmod +x "$work/run.sh"
+}
