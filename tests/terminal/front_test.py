@@ -88,8 +88,7 @@ def size_request_order():
     """Alternate screen, then the grow request, then the sheet; at the end
     the screen cleared with the cursor home, the size asked back and taken,
     and only then the alternate screen left."""
-    r = run("1993", rows=24, columns=80, grows=True)
-    try:
+    with run("1993", rows=24, columns=80, grows=True) as r:
         sheet = r.wait_sheet()
         out = r.bytes()
         entered = out.find(h.ENTER_ALTERNATE)
@@ -108,8 +107,6 @@ def size_request_order():
               "not: cleared and home, size back, alternate screen left (%d %d %d)" %
               (home, back, left))
         ends_as_found(r, status, exit_code(0))
-    finally:
-        r.close()
 
 
 @case
@@ -117,8 +114,7 @@ def grow_never_shrinks():
     """Each dimension is asked for as the larger of what the terminal has and
     what the sheet needs."""
     for rows, columns, asked in ((30, 100, b"\x1b[8;50;100t"), (60, 60, b"\x1b[8;60;80t")):
-        r = run("1993", rows=rows, columns=columns, grows=True)
-        try:
+        with run("1993", rows=rows, columns=columns, grows=True) as r:
             r.wait_sheet()
             check(asked in r.bytes(), "at %d x %d the request is not %r: %r" %
                   (columns, rows, asked, r.requests))
@@ -126,24 +122,18 @@ def grow_never_shrinks():
             r.type(b"q")
             ends_as_found(r, r.wait_exit(), exit_code(0), rows, columns,
                           "%d x %d" % (columns, rows))
-        finally:
-            r.close()
     # Large enough already: nothing is asked.
-    r = run("1993", rows=50, columns=80, grows=True)
-    try:
+    with run("1993", rows=50, columns=80, grows=True) as r:
         r.wait_sheet()
         r.type(b"q")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "80 x 50")
         check(not r.requests, "a terminal large enough was asked to resize: %r" % r.requests)
-    finally:
-        r.close()
 
 
 @case
 def user_size_kept():
     """A size the user chose during the run is not forced back."""
-    r = run("1993", rows=24, columns=80, grows=True)
-    try:
+    with run("1993", rows=24, columns=80, grows=True) as r:
         sheet = r.wait_sheet()
         r.resize(55, 90)
         r.wait_sheet(sheet + 1)  # shown anew at the new size
@@ -151,8 +141,6 @@ def user_size_kept():
         status = r.wait_exit()
         check(len(r.requests) == 1, "the size was asked back over the user's: %r" % r.requests)
         ends_as_found(r, status, exit_code(0), 55, 90)
-    finally:
-        r.close()
 
 
 @case
@@ -160,15 +148,12 @@ def konsole_gets_no_request():
     """Konsole changes its terminal's size without its window: no request
     there, the notice instead."""
     env = dict(os.environ, KONSOLE_VERSION="221203")
-    r = run("1993", rows=24, columns=80, grows=True, env=env)
-    try:
+    with run("1993", rows=24, columns=80, grows=True, env=env) as r:
         r.wait_for(b"80 x 24")
         check(b"80 x 50" in r.bytes(), "the notice does not give the size needed")
         check(b"\x1b[8;" not in r.bytes(), "a size request was sent to Konsole")
         r.type(b" ")
         ends_as_found(r, r.wait_exit(), exit_code(0))
-    finally:
-        r.close()
 
 
 @case
@@ -177,8 +162,7 @@ def repaint_after_size_change():
     terminal, on vt100 (no alternate screen, no colours) as on xterm."""
     for term, clear in (("vt100", b"\x1b[H\x1b[J"), ("xterm", h.CLEAR_HOME)):
         env = dict(os.environ, TERM=term)
-        r = run("1993", rows=24, columns=80, grows=True, env=env)
-        try:
+        with run("1993", rows=24, columns=80, grows=True, env=env) as r:
             sheet = r.wait_sheet()
             out = r.bytes()
             asked = out.find(b"\x1b[8;50;80t")
@@ -197,8 +181,6 @@ def repaint_after_size_change():
                 check(out.find(text, cleared) >= 0, "%s: %r not drawn anew" % (term, text))
             r.type(b"x")
             ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100, term)
-        finally:
-            r.close()
 
 
 def switches(pid):
@@ -213,8 +195,7 @@ def switches(pid):
 def key_wait_sleeps():
     """The key wait sleeps until a key, a change of size or a signal: an idle
     sheet does not wake up at all (it used to, a hundred times a second)."""
-    r = run("1993", rows=50, columns=80)
-    try:
+    with run("1993", rows=50, columns=80) as r:
         r.wait_sheet()
         time.sleep(0.2)  # the first sheet out
         before = switches(r.pid)
@@ -226,8 +207,6 @@ def key_wait_sleeps():
         r.wait_sheet(mark)
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
-    finally:
-        r.close()
 
 
 # ---- Signals ----
@@ -251,13 +230,10 @@ def ending_signals_at_the_key_wait():
     found (settings, size, alternate screen, cursor), then the end by it."""
     for name in ENDING_SIGNALS:
         number = signal_number(name)
-        r = run("1993", rows=24, columns=80, grows=True)
-        try:
+        with run("1993", rows=24, columns=80, grows=True) as r:
             r.wait_sheet()
             r.kill(number)
             ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
-        finally:
-            r.close()
 
 
 @case
@@ -266,40 +242,31 @@ def ending_signals_during_start_up():
     asked for: restored all the same; the size, taken late, put back."""
     for name in ("TERM", "USR1", "HUP", "ALRM"):
         number = signal_number(name)
-        r = run("1993", rows=24, columns=80, grows=True, hold_requests=True)
-        try:
+        with run("1993", rows=24, columns=80, grows=True, hold_requests=True) as r:
             r.wait_until("the size request", lambda: r.requests)
             r.resize(50, 80)  # taken, but only now
             r.hold_requests = False
             r.kill(number)
             ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
             check(b"\x1b[8;24;80t" in r.bytes(), "SIG%s: the size was not asked back" % name)
-        finally:
-            r.close()
         # Before anything is drawn: at the request, the terminal not yet grown.
-        r = run("1993", rows=24, columns=80, grows=True, hold_requests=True)
-        try:
+        with run("1993", rows=24, columns=80, grows=True, hold_requests=True) as r:
             r.wait_until("the size request", lambda: r.requests)
             r.kill(number)
             ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG%s at once" % name)
-        finally:
-            r.close()
 
 
 @case
 def ignored_signals_stay_ignored():
     """A signal ignored at start (nohup, trap '' HUP) stays ignored."""
     ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM]
-    r = run("1993", rows=50, columns=80, ignore=ignored)
-    try:
+    with run("1993", rows=50, columns=80, ignore=ignored) as r:
         r.wait_sheet()
         for number in ignored:
             r.kill(number)
         r.kill(signal.SIGINT)  # Ctrl+C is a key; SIGINT does nothing
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
-    finally:
-        r.close()
 
 
 @case
@@ -307,8 +274,7 @@ def stop_and_continue():
     """SIGTSTP gives the terminal back and stops; SIGCONT takes it again and
     draws the whole screen. After SIGSTOP (nothing to catch) and a shell that
     put its own settings back, SIGCONT does the same."""
-    r = run("1993", rows=24, columns=80, grows=True)
-    try:
+    with run("1993", rows=24, columns=80, grows=True) as r:
         r.wait_sheet()
         mark = len(r.bytes())
         r.kill(signal.SIGTSTP)
@@ -340,8 +306,6 @@ def stop_and_continue():
         r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0))
-    finally:
-        r.close()
     # Waiting on a redirected standard input (a pipe): stopped and continued
     # there too, and the end leaves the full screen it took again.
     reading, writing = os.pipe()
@@ -377,9 +341,8 @@ def stack_overflow():
                 (sanitized() and h.exited_with(status, 1)))
     crashed = 0
     for kilobytes in (16, 24, 32, 48, 64):
-        r = run("1993", rows=24, columns=80, grows=True,
-                limits={h.resource.RLIMIT_STACK: kilobytes * 1024})
-        try:
+        with run("1993", rows=24, columns=80, grows=True,
+                 limits={h.resource.RLIMIT_STACK: kilobytes * 1024}) as r:
             try:
                 r.wait_until("the end or the sheet",
                              lambda: r.status is not None or h.BANNER in r.output)
@@ -392,8 +355,6 @@ def stack_overflow():
                 crashed += 1
             ends_as_found(r, status, lambda s: h.exited_with(s, 0) or crashed_by(s),
                           what="stack of %d KiB" % kilobytes)
-        finally:
-            r.close()
     check(crashed > 0, "no stack limit made the program crash: the case shows nothing")
 
 
@@ -470,8 +431,7 @@ def front_end_failures_are_told():
         rows = options.pop("rows", 50)
         columns = options.pop("columns", 80)
         errors = tempfile.TemporaryFile()
-        r = run("1993", rows=rows, columns=columns, stderr=errors.fileno(), **options)
-        try:
+        with run("1993", rows=rows, columns=columns, stderr=errors.fileno(), **options) as r:
             status = r.wait_exit()
             errors.seek(0)
             said = errors.read()
@@ -480,26 +440,18 @@ def front_end_failures_are_told():
                   "%s: standard error says %r" % (name, said))
             check(r.bytes() == b"", "%s: the terminal got %r" % (name, r.bytes()[:80]))
             check(r.settings_as_found(), name + ": terminal settings not as found")
-        finally:
-            r.close()
     # The usage line and an early error stop need no full screen.
     env = dict(os.environ, TERM="dumb")
-    r = run("93", rows=50, columns=80, env=env)
-    try:
+    with run("93", rows=50, columns=80, env=env) as r:
         status = r.wait_exit()
         check(h.exited_with(status, 0), "usage on dumb: " + h.describe(status))
         check(b"The Format should be (zuvuza 1993)." in r.bytes(), "usage on dumb: no usage line")
-    finally:
-        r.close()
-    r = run("9e99", rows=50, columns=80, env=env)
-    try:
+    with run("9e99", rows=50, columns=80, env=env) as r:
         r.wait_for(b"Press any key to return to system")
         r.type(b"x")
         status = r.wait_exit()
         check(h.exited_with(status, 255), "error stop on dumb: " + h.describe(status))
         check(b"Overflow in module" in r.bytes(), "error stop on dumb: no error line")
-    finally:
-        r.close()
 
 
 @case
@@ -507,42 +459,33 @@ def standard_files_closed():
     """With fds 0-2 closed the terminal is not opened on one of them: the
     date and banner go to standard output (/dev/null now), not into the
     screen; the end of standard input ends the run."""
-    r = run("1993", rows=50, columns=80, close_standard=True)
-    try:
+    with run("1993", rows=50, columns=80, close_standard=True) as r:
         status = r.wait_exit()
         out = r.bytes()
         check("╔".encode() in out, "no sheet drawn")
         check(h.BANNER not in out and b"-19" not in out and b"-20" not in out,
               "the banner or the date reached the screen")
         ends_as_found(r, status, exit_code(0), 50, 80)
-    finally:
-        r.close()
 
 
 @case
 def no_controlling_terminal():
     """setsid: standard input and output are the terminal, /dev/tty is not."""
-    r = run("1993", rows=50, columns=80, controlling=False)
-    try:
+    with run("1993", rows=50, columns=80, controlling=False) as r:
         r.wait_sheet()
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
-    finally:
-        r.close()
 
 
 @case
 def hang_up_while_ignored():
     """The terminal hangs up while SIGHUP is ignored: the key wait ends as
     the end of input does, at once, with status 0."""
-    r = run("1993", rows=50, columns=80, ignore=[signal.SIGHUP])
-    try:
+    with run("1993", rows=50, columns=80, ignore=[signal.SIGHUP]) as r:
         r.wait_sheet()
         r.hang_up()
         status = r.wait_exit()
         check(h.exited_with(status, 0), "after the hang-up: " + h.describe(status))
-    finally:
-        r.close()
 
 
 @case
@@ -551,9 +494,8 @@ def standard_output_failures():
     a closed pipe still ends the process by SIGPIPE, the terminal restored."""
     for args in (["19933"], ["1993"]):
         errors = tempfile.TemporaryFile()
-        r = run(*args, rows=50, columns=80, stdout="/dev/full", stdin="/dev/null",
-                stderr=errors.fileno())
-        try:
+        with run(*args, rows=50, columns=80, stdout="/dev/full", stdin="/dev/null",
+                 stderr=errors.fileno()) as r:
             status = r.wait_exit()
             errors.seek(0)
             said = errors.read()
@@ -561,16 +503,11 @@ def standard_output_failures():
             check(said == b"zuvuza: standard output: No space left on device\n",
                   "%s >/dev/full: standard error says %r" % (args[0], said))
             ends_as_found(r, status, exit_code(255), 50, 80, args[0] + " >/dev/full")
-        finally:
-            r.close()
     reading, writing = os.pipe()
     os.close(reading)
-    r = run("1993", rows=50, columns=80, stdout=writing, stdin="/dev/null")
-    os.close(writing)
-    try:
+    with run("1993", rows=50, columns=80, stdout=writing, stdin="/dev/null") as r:
+        os.close(writing)
         ends_as_found(r, r.wait_exit(), killed_by(signal.SIGPIPE), 50, 80, "closed pipe")
-    finally:
-        r.close()
 
 
 # ---- The codeset, and what is typed ----
@@ -605,8 +542,7 @@ def latin1_terminal():
     control, and the answer would count as a key); its keys are read in it."""
     with tempfile.TemporaryDirectory(prefix="zuvuza-locale-") as directory:
         env = locale_env(LOCPATH=latin1_locale(directory), LANG="en_US.ISO-8859-1")
-        r = run("1993", rows=50, columns=80, env=env)
-        try:
+        with run("1993", rows=50, columns=80, env=env) as r:
             r.wait_sheet()
             out = r.bytes()
             c1 = sorted({b for b in out if 0x80 <= b <= 0x9F})
@@ -616,31 +552,23 @@ def latin1_terminal():
             check("║".encode() not in out, "UTF-8 frames sent to a Latin-1 terminal")
             r.type(b"\xe9")  # é in Latin-1: a key like any other
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
-        finally:
-            r.close()
     # A C, POSIX or unset locale keeps UTF-8.
     for variables in ({"LANG": "C"}, {"LC_ALL": "POSIX"}, {}):
-        r = run("1993", rows=50, columns=80, env=locale_env(**variables))
-        try:
+        with run("1993", rows=50, columns=80, env=locale_env(**variables)) as r:
             r.wait_sheet()
             check("╔══".encode() in r.bytes(), "%r: the frames not in UTF-8" % variables)
             r.type(b"x")
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(variables))
-        finally:
-            r.close()
 
 
 @case
 def invalid_utf8_is_a_key():
     """Bytes that are no UTF-8 count as keys (code page 437 lacks them)."""
     for typed in (b"\xff\xfe", b"\x80", b"\xc3A"):
-        r = run("1993", rows=50, columns=80)
-        try:
+        with run("1993", rows=50, columns=80) as r:
             r.wait_sheet()
             r.type(typed)
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
-        finally:
-            r.close()
 
 
 # ---- The screen, in tmux ----

@@ -48,7 +48,8 @@ def get_size(fd):
 
 
 class PtyRun:
-    """One run of the program on a pseudo-terminal of its own."""
+    """One run of the program on a pseudo-terminal of its own; the end of a
+    `with` block closes it."""
 
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  hold_requests=False, controlling=True, close_standard=False,
@@ -276,6 +277,12 @@ class PtyRun:
     def bytes(self):
         with self.lock:
             return bytes(self.output)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
     def close(self):
         if self.status is None:
