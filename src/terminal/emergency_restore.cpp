@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "terminal/fd_files.h"
+#include "terminal/standard_files.h"
 
 namespace zuvuza {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "terminal/terminal_size.h"
+#include "terminal/screen/size.h"
 
 namespace zuvuza {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "driver/driver.h"
-#include "terminal/cp437.h"
+#include "terminal/screen/cp437.h"
 
 namespace zuvuza::testing {
 namespace {

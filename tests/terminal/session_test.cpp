@@ -1,9 +1,7 @@
 // The terminal session's signal handling and restore, each in a child
 // process: headless (a new session, so no controlling terminal), or on a
 // pseudo-terminal of its own.
-#include "terminal/terminal_session.h"
-
-#include "terminal/divide_fault.h"
+#include "terminal/session.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,42 +36,6 @@ int RunHeadless(const std::function<void()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
-}
-
-// A real divide fault of the processor: both operands are read at run time.
-__attribute__((noinline, no_sanitize("undefined"))) int Divide(int a, int b) {
-  volatile int dividend = a;
-  volatile int divisor = b;
-  volatile int quotient = dividend / divisor;
-  return quotient;
-}
-
-TEST(TerminalSession, DivideFaultGoesToTheInstalledHandler) {
-#if defined(__clang__)
-  GTEST_SKIP() << "clang cannot unwind from a faulting instruction: the fault stays fatal";
-#endif
-  int status = RunHeadless([] {
-    TerminalSession session;
-    DivideFaultBridge bridge([] { throw 11; });
-    try {
-      Divide(1, 0);
-    } catch (int number) {
-      _exit(number);
-    }
-    _exit(1);
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 11);
-}
-
-TEST(TerminalSession, DivideFaultNobodyTakesEndsTheProcess) {
-  int status = RunHeadless([] {
-    TerminalSession session;
-    DivideFaultBridge bridge([] {});  // returns: the fault stays fatal
-    Divide(1, 0);
-  });
-  ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGFPE);
 }
 
 TEST(TerminalSession, FatalSignalsEndTheProcessByThemselves) {

@@ -1,0 +1,270 @@
+#include "terminal/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "terminal/emergency_restore.h"
+#include "terminal/keys/curses_keys.h"
+#include "terminal/screen/failure.h"
+#include "terminal/standard_files.h"
+
+namespace zuvuza {
+namespace {
+
+// A short bound on the wait for a terminal to act on the size request: one
+// that does so resizes within a few frames.
+constexpr int kRequestWaitSteps = 25;
+constexpr int kRequestWaitMilliseconds = 10;
+
+// The controlling terminal; without one (a new session, for one) the
+// terminal that standard input or output is, opened anew for reading and
+// writing.
+int OpenTerminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(standard) == 0) continue;
+    const char* name = ttyname(standard);
+    if (name != nullptr) {
+      fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) return fd;
+    }
+    if ((fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
+      fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
+      if (fd >= 0) return fd;
+    }
+  }
+  return -1;
+}
+
+void SizeRequest(const TerminalSession& session, TerminalSize size) {
+  char request[32];
+  int n = std::snprintf(request, sizeof request, "\033[8;%d;%dt", size.rows, size.columns);
+  session.write(std::string_view(request, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
+  int fd = OpenTerminal();
+  if (fd >= 0 && tcgetattr(fd, &saved_) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  // Nothing of a terminal is changed before its signals are taken over.
+  signals_.emplace(fd < 0 ? TerminalSignals::Scope::kNoTerminal
+                          : TerminalSignals::Scope::kTerminal);
+  if (fd < 0) return;
+  fd_ = fd;
+  // Only a terminal needs the locale (its codeset): a run without one
+  // leaves the locale files unread.
+  glyphs_ = GlyphsForLocale();
+  record(-1, [this] {
+    SetEmergencyTerminal(-1);
+    ::close(fd_);
+    fd_ = -1;
+  });
+  SetEmergencyTerminal(fd_);
+
+  // Raw mode: every key as typed, no echo, no signals from the keyboard, no
+  // output processing.
+  raw_ = saved_;
+  raw_.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  record(AddEmergencySettings(saved_));
+  SetEmergencyRawMode(raw_);
+  tcsetattr(fd_, TCSADRAIN, &raw_);
+}
+
+TerminalSession::~TerminalSession() {
+  undoTo(0);
+}
+
+void TerminalSession::record(int emergencyStep, std::function<void()> after) {
+  undo_.push_back(Undo{emergencyStep, std::move(after)});
+}
+
+void TerminalSession::undoTo(std::size_t mark) {
+  while (undo_.size() > mark) {
+    Undo undo = std::move(undo_.back());
+    undo_.pop_back();
+    if (undo.emergencyStep >= 0) {
+      RunEmergencyStep(undo.emergencyStep);
+      DropLastEmergencyStep();
+    }
+    if (undo.after) undo.after();
+  }
+}
+
+void TerminalSession::write(std::string_view bytes) const {
+  if (fd_ >= 0 && !bytes.empty()) WriteAll(fd_, bytes.data(), bytes.size());
+}
+
+TerminalSize TerminalSession::size() const {
+  winsize ws{};
+  if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_row, ws.ws_col};
+}
+
+void TerminalSession::enterFullScreen(const ScreenView& view) {
+  if (!open() || fullScreen()) return;
+  takeContinue();
+  needed_ = TerminalSize{view.rows, view.columns};
+  TerminalSignals::TakeResize();  // the size is read now
+  TerminalSize made = size();
+  bool again = curses_ != nullptr;
+  if (again) {
+    curses_->resize(made);
+  } else {
+    try {
+      curses_ = std::make_unique<CursesScreen>(fd_, made, *glyphs_);
+    } catch (const std::bad_alloc&) {
+      // Told as the front end's failure: an error stop now would wait for a
+      // key on a screen that is not shown.
+      throw NoMemoryForScreen(made);
+    }
+  }
+  // Taking the full screen again (a second mode set, a continue after a
+  // stop) is the alternate screen and keypad mode; the first time it is all
+  // that ncurses' set-up wrote.
+  std::string reenter = curses_->capability("smcup") + curses_->capability("smkx");
+  std::string enter = again ? reenter : curses_->takeOutput();
+  std::size_t mark = undo_.size();
+  std::string leave =
+      curses_->capability("rmkx") + curses_->capability("cnorm") + curses_->capability("rmcup");
+  record(AddEmergencyBytes(leave), [] { SetEmergencyReentry({}); });
+  fullScreenMark_ = mark;
+  SetEmergencyReentry(reenter);
+  write(enter);
+  requestSize();
+  // As a PC restoring its screen: attributes off, cleared, cursor home; in
+  // the alternate screen, or on the terminal's own where it has none.
+  record(AddEmergencyBytes(curses_->capability("sgr0") + curses_->capability("clear")));
+  curses_->forgetCursor();
+  if (again) curses_->repaintFromClear();
+  shownSize_ = made;
+  followSize();  // the size the terminal took on the request
+}
+
+void TerminalSession::requestSize() {
+  TerminalSize before = size();
+  if (!facts_.sizeRequest || before.rows <= 0) return;
+  if (before.rows >= needed_.rows && before.columns >= needed_.columns) return;
+  // A grow request never shrinks a dimension.
+  TerminalSize asked{std::max(before.rows, needed_.rows),
+                     std::max(before.columns, needed_.columns)};
+  if (sizeBackStep_ < 0) {
+    sizeBackStep_ = AddEmergencySizeBack(before, asked, {});
+    int step = sizeBackStep_;
+    record(step, [this] { sizeBackStep_ = -1; });
+  } else {
+    UpdateEmergencySizeBack(sizeBackStep_, before, asked, {});
+  }
+  SizeRequest(*this, asked);
+  // Waits until the terminal has acted on it, cut short by its SIGWINCH.
+  sigset_t resizeOnly = TerminalSignals::WaitMask();
+  sigaddset(&resizeOnly, SIGTSTP);
+  sigaddset(&resizeOnly, SIGCONT);
+  TerminalSize now = before;
+  for (int i = 0; i < kRequestWaitSteps && now == before; ++i) {
+    timespec step{0, kRequestWaitMilliseconds * 1000000L};
+    ppoll(nullptr, 0, &step, &resizeOnly);
+    now = size();
+  }
+  if (now != before && now != asked) UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
+}
+
+void TerminalSession::leaveFullScreen() {
+  if (!fullScreen()) return;
+  undoTo(fullScreenMark_);
+  fullScreenMark_ = kNone;
+}
+
+void TerminalSession::repaint() {
+  if (fullScreen()) curses_->repaintFromClear();
+}
+
+void TerminalSession::takeContinue() {
+  if (TerminalSignals::TakeContinue()) resume();
+}
+
+// Continued after a stop: the signal handlers have set raw mode and taken
+// the full screen again; its size is asked for again, and the whole screen
+// is drawn anew from a cleared terminal.
+void TerminalSession::resume() {
+  if (!fullScreen()) return;
+  if (sizeBackStep_ >= 0) requestSize();
+  curses_->forgetCursor();
+  shownSize_ = TerminalSize{};
+}
+
+void TerminalSession::followSize() {
+  bool resized = TerminalSignals::TakeResize();
+  TerminalSize now = size();
+  if (!resized && now == shownSize_) return;
+  curses_->resize(now);
+  shownSize_ = now;
+  // After any change of size nothing on the terminal is trusted.
+  curses_->repaintFromClear();
+}
+
+void TerminalSession::present(const ScreenView& view) {
+  takeContinue();
+  if (!fullScreen()) return;
+  followSize();
+  curses_->show(view);
+  write(curses_->takeOutput());
+}
+
+void TerminalSession::readInput(KeyDecoder& decoder) {
+  takeContinue();
+  if (!open()) return;
+  if (fullScreen()) {
+    while (std::optional<int> code = curses_->readCode()) DecodeCursesCode(*code, decoder);
+    decoder.endOfInput();
+    write(curses_->takeOutput());  // what ncurses sent while reading (keypad mode)
+    return;
+  }
+  if (hungUp_) return;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if ((p.revents & POLLIN) == 0) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+      break;
+    }
+    unsigned char buffer[64];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      hungUp_ = true;
+      break;
+    }
+    for (ssize_t i = 0; i < n; ++i) decoder.byte(buffer[i]);
+  }
+  decoder.endOfInput();
+}
+
+void TerminalSession::waitForInput() {
+  takeContinue();
+  if (!open() || hungUp_) return;
+  pollfd p{fd_, POLLIN, 0};
+  int ready = ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask());
+  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+}
+
+}  // namespace zuvuza

@@ -1,0 +1,54 @@
+#include "terminal/standard_files.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "terminal/signals.h"
+
+namespace zuvuza {
+
+std::optional<std::uint8_t> FdStandardFiles::readInput() {
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask()) < 0 && errno == EINTR) continue;
+    std::uint8_t byte = 0;
+    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return std::nullopt;
+  }
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t length) {
+  const auto* data = static_cast<const std::uint8_t*>(bytes);
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void OpenStandardFiles() {
+  // open() takes the lowest free descriptor: each closed one in turn.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+}
+
+void FdStandardFiles::write(int handle, std::span<const std::uint8_t> bytes) {
+  bool standardOutput = handle != 2;
+  if (!WriteAll(standardOutput ? STDOUT_FILENO : STDERR_FILENO, bytes.data(), bytes.size()) &&
+      standardOutput && !outputError_) {
+    outputError_ = errno;
+  }
+}
+
+}  // namespace zuvuza

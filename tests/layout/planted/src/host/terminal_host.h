@@ -1,0 +1,3 @@
+// Planted: ncurses in the host.
+#pragma once
+#include <curses.h>
