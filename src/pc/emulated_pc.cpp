@@ -78,102 +78,117 @@ EmulatedPc::EmulatedPc(PcConfig config, Monitor& monitor, Keyboard& keyboard, St
 
 EmulatedPc::~EmulatedPc() = default;
 
-// ---- Video BIOS ----
+// ---- Video BIOS, INT 10h ----
 
 void EmulatedPc::setMode(std::uint8_t mode) {
   impl_->video.setMode(mode);
 }
+
 void EmulatedPc::setCursorShape(std::uint8_t firstLine, std::uint8_t lastLine) {
   impl_->video.setCursorShape(firstLine, lastLine);
 }
+
 void EmulatedPc::setCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
   impl_->video.setCursorPosition(page, row, column);
 }
+
 CursorInfo EmulatedPc::cursorPosition(std::uint8_t page) {
   return impl_->video.cursorPosition(page);
 }
+
 void EmulatedPc::selectPage(std::uint8_t page) {
   impl_->video.selectPage(page);
 }
+
 void EmulatedPc::scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top,
                           std::uint8_t left, std::uint8_t bottom, std::uint8_t right) {
   impl_->video.scrollUp(lines, attribute, top, left, bottom, right);
 }
+
 void EmulatedPc::writeCharacters(std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
                                  std::uint16_t count) {
   impl_->video.writeCharacters(page, character, attribute, count);
 }
+
 VideoStateInfo EmulatedPc::videoState() {
   return impl_->video.videoState();
 }
+
 void EmulatedPc::setPalette(std::span<const std::uint8_t, 17> registers) {
   impl_->video.setPalette(registers);
 }
+
 void EmulatedPc::loadFont8x8() {
   impl_->video.loadFont8x8();
 }
+
 std::optional<std::uint8_t> EmulatedPc::fontInformation() {
   return impl_->video.fontInformation();
 }
+
 EgaInformation EmulatedPc::egaInformation() {
   return impl_->video.egaInformation();
 }
+
 void EmulatedPc::selectScanLines(std::uint8_t al) {
   impl_->video.selectScanLines(al);
 }
+
 void EmulatedPc::setPaletteLoading(std::uint8_t al) {
   impl_->video.setPaletteLoading(al);
 }
+
 DisplayCombination EmulatedPc::displayCombination() {
   return impl_->video.displayCombination();
 }
+
 Functionality EmulatedPc::functionality() {
   return impl_->video.functionality();
 }
-bool EmulatedPc::herculesPresent() {
-  return impl_->config.adapter == Adapter::Hercules;
-}
 
-// ---- BIOS data area and ROM ----
+// ---- Display hardware: the CRTC byte, video memory, ports, interrupts ----
 
 std::uint8_t EmulatedPc::crtcPortLow() {
   return impl_->video.crtcPortLow();
 }
+
+std::span<std::uint8_t> EmulatedPc::videoMemory(std::uint16_t segment) {
+  return impl_->video.memory(segment);
+}
+
+std::uint8_t EmulatedPc::readPort(std::uint16_t port) {
+  return impl_->video.readPort(port);
+}
+
+void EmulatedPc::disableInterrupts() {
+  impl_->interruptsEnabled = false;
+}
+
+void EmulatedPc::enableInterrupts() {
+  impl_->interruptsEnabled = true;
+}
+
+// ---- Machine facts: the BIOS data area, the ROM, the Hercules check ----
+
 // INT 11h: one diskette drive, and the video bits of the current mode.
 std::uint16_t EmulatedPc::equipmentList() {
   return static_cast<std::uint16_t>(0x0001 | (impl_->video.equipmentVideoBits() << 4));
 }
+
 std::uint8_t EmulatedPc::keyboardStatus() {
   return impl_->config.enhancedKeyboard ? 0x10 : 0x00;
 }
+
 // An AT.
 std::uint8_t EmulatedPc::machineModel() {
   return 0xFC;
 }
 
-// ---- Video memory, ports, interrupts ----
-
-std::span<std::uint8_t> EmulatedPc::videoMemory(std::uint16_t segment) {
-  return impl_->video.memory(segment);
-}
-std::uint8_t EmulatedPc::readPort(std::uint16_t port) {
-  return impl_->video.readPort(port);
-}
-void EmulatedPc::disableInterrupts() {
-  impl_->interruptsEnabled = false;
-}
-void EmulatedPc::enableInterrupts() {
-  impl_->interruptsEnabled = true;
-}
-InterruptHandler EmulatedPc::interruptVector(std::uint8_t vector) {
-  auto set = impl_->vectors.find(vector);
-  return set != impl_->vectors.end() ? set->second : InterruptHandler{};
-}
-void EmulatedPc::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {
-  impl_->vectors[vector] = std::move(handler);
+bool EmulatedPc::herculesPresent() {
+  return impl_->config.adapter == Adapter::Hercules;
 }
 
-// ---- Keyboard BIOS ----
+// ---- Keyboard BIOS, INT 16h ----
 
 // A program polling for a key in a loop waits for one: once kIdlePolls
 // polls in a row have found none, each further empty poll shows the screen
@@ -196,7 +211,7 @@ BiosKey EmulatedPc::readKey(bool enhanced) {
   return Impl::AsReported(impl_->nextKey(), enhanced);
 }
 
-// ---- DOS ----
+// ---- DOS, INT 21h: the console's services ----
 
 bool EmulatedPc::isConsole(int handle) {
   switch (handle) {
@@ -248,9 +263,21 @@ std::uint8_t EmulatedPc::flushAndReadKey() {
 bool EmulatedPc::ctrlCChecking() {
   return impl_->ctrlCChecking;
 }
+
 void EmulatedPc::setCtrlCChecking(bool on) {
   impl_->ctrlCChecking = on;
 }
+
+InterruptHandler EmulatedPc::interruptVector(std::uint8_t vector) {
+  auto set = impl_->vectors.find(vector);
+  return set != impl_->vectors.end() ? set->second : InterruptHandler{};
+}
+
+void EmulatedPc::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {
+  impl_->vectors[vector] = std::move(handler);
+}
+
+// ---- DOS, INT 21h: the command tail and the date ----
 
 // PSP:0081h holds at most 127 bytes including the CR: a longer tail is cut.
 std::vector<std::uint8_t> EmulatedPc::commandTail() {

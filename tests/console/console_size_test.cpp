@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusingDisplay{"Mcga", Adapter::Mcga, MonitorKind::AnalogColour}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DisplayClass, DetectedAtStart) {
+TEST(DisplayFoundAtStart, IsTheAdapterAndMonitorOfThePcAndDecidesFortyThreeRows) {
   // The adapter and monitor the console finds are the ones the PC has.
   struct Case {
     Adapter adapter;
