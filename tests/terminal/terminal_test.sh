@@ -412,11 +412,11 @@ case "$case_name" in
         ;;
       tiny)
         # 20 x 5: no sheet but the notice, wrapped to 20 columns, each line
-        # centred. Its eight lines do not fit five rows: the first five are
-        # shown from the top row, both sizes among them, the rest is cut off.
+        # centred. The whole notice takes eight lines: the shorter one that
+        # fits five rows is shown from the top row, the size needed and the
+        # way out, which is the last thing to go.
         # A key ends the program; grown to 80 x 50 it shows the sheet.
-        notice=("This terminal has" "20 x 5 characters;" "the year sheet needs" "80 x 50."
-                "Enlarge the window")
+        notice=("The year sheet needs" "80 x 50." "Press any key to" "quit." "")
         for ending in key grown; do
           context="20 x 5, $ending"
           start 20 5 1993 || break
@@ -428,14 +428,15 @@ case "$case_name" in
             [ "${#shown[@]}" = 5 ] || notice_diff+=$'\n'"  ${#shown[@]} rows shown, not 5"
             for row in 0 1 2 3 4; do
               line=${notice[row]}
-              printf -v want '%*s%s' $(((20 - ${#line}) / 2)) '' "$line"
+              want=""
+              [ -z "$line" ] || printf -v want '%*s%s' $(((20 - ${#line}) / 2)) '' "$line"
               [ "${shown[row]:-}" = "$want" ] ||
                 notice_diff+=$'\n'"  row $((row + 1)): '${shown[row]:-}'"$'\n'"  want:   '$want'"
             done
             [ -z "$notice_diff" ] && break
             sleep 0.05
           done
-          [ -z "$notice_diff" ] || fail "the screen is not the notice's first five lines:$notice_diff"
+          [ -z "$notice_diff" ] || fail "the screen is not the short notice:$notice_diff"
           screen_has "╔" && fail "a month frame on a terminal too small for the sheet"
           if [ "$ending" = key ]; then
             t send-keys q

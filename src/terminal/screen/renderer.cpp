@@ -171,7 +171,7 @@ void ScreenRenderer::showNotice(const ScreenView& view, std::string& out) {
   row_ = 0;
   column_ = 0;
   std::vector<std::string> lines =
-      SizeNotice(size_, TerminalSize{view.rows, view.columns}, size_.columns);
+      SizeNotice(size_, TerminalSize{view.rows, view.columns}, size_.columns, size_.rows);
   int count = static_cast<int>(lines.size());
   int top = size_.rows > count ? (size_.rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < size_.rows; ++i) {

@@ -11,7 +11,9 @@ namespace zuvuza {
 
 // The notice's lines, none wider than `width` (at least 1): words are kept
 // whole where they fit, and a size ("80 x 24") stays on one line where it
-// fits.
-std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width);
+// fits. Where the whole notice takes more than `height` lines, a shorter
+// one that fits, down to "Press any key to quit.", which is the last to go
+// (its first lines, when even that does not fit).
+std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height);
 
 }  // namespace zuvuza

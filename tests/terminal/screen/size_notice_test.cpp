@@ -19,7 +19,7 @@ std::vector<std::string> Words(const std::vector<std::string>& lines) {
 }
 
 TEST(SizeNotice, OneSentenceALineWhereItFits) {
-  EXPECT_EQ(SizeNotice({24, 80}, {50, 80}, 80),
+  EXPECT_EQ(SizeNotice({24, 80}, {50, 80}, 80, 24),
             (std::vector<std::string>{
                 "This terminal has 80 x 24 characters;", "the year sheet needs 80 x 50.",
                 "Enlarge the window to see it,", "or press any key to quit."}));
@@ -39,11 +39,12 @@ std::string Letters(const std::vector<std::string>& lines) {
 TEST(SizeNotice, WrappedToANarrowTerminal) {
   for (int width : {36, 24, 12, 9, 7, 3, 1}) {
     SCOPED_TRACE(width);
-    std::vector<std::string> lines = SizeNotice({24, width}, {50, 80}, width);
+    // Rows enough for the whole notice, however narrow.
+    std::vector<std::string> lines = SizeNotice({24, width}, {50, 80}, width, 1000);
     for (const std::string& line : lines) EXPECT_LE(line.size(), std::size_t(width)) << line;
     // Nothing is lost; every word that fits a line, the sizes among them,
     // stays whole.
-    std::vector<std::string> one = SizeNotice({24, width}, {50, 80}, 80);
+    std::vector<std::string> one = SizeNotice({24, width}, {50, 80}, 80, 1000);
     EXPECT_EQ(Letters(lines), Letters(one));
     if (width >= 12) {
       EXPECT_EQ(Words(lines), Words(one));
@@ -51,6 +52,34 @@ TEST(SizeNotice, WrappedToANarrowTerminal) {
       for (const std::string& line : lines) whole = whole || line.find("80 x 50.") != line.npos;
       EXPECT_TRUE(whole);
     }
+  }
+}
+
+// Too few rows for the whole notice: a shorter one that fits, the way out
+// the last thing to go.
+TEST(SizeNotice, ShorterInATerminalOfFewRows) {
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {40,
+       6,
+       {"This terminal has 40 x 6 characters;", "the year sheet needs 80 x 50.",
+        "Enlarge the window to see it,", "or press any key to quit."}},
+      {40,
+       3,
+       {"This terminal has 40 x 3 characters;", "the year sheet needs 80 x 50.",
+        "Press any key to quit."}},
+      {20, 5, {"The year sheet needs", "80 x 50.", "Press any key to", "quit."}},
+      {30, 2, {"The year sheet needs 80 x 50.", "Press any key to quit."}},
+      {10, 3, {"Press any", "key to", "quit."}},
+      {24, 1, {"Press any key to quit."}},
+      {10, 2, {"Press any", "key to", "quit."}},  // its first lines are shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_EQ(SizeNotice({c.rows, c.columns}, {50, 80}, c.columns, c.rows), c.lines);
   }
 }
 
