@@ -1,5 +1,6 @@
 #include "host/terminal_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,6 +80,28 @@ class TerminateGuard {
   std::terminate_handler previous_;
 };
 
+// SIGXFSZ ignored for a run, the message at its end included: a write past
+// the limit on file sizes fails with EFBIG instead, and is told as the
+// failed write it is. Ignored at start, it stays so.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    set_ = sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (set_) sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool set_ = false;
+};
+
 }  // namespace
 
 TerminalHost::TerminalHost(int argc, const char* const* argv) {
@@ -106,6 +129,7 @@ TerminalHost::~TerminalHost() = default;
 int TerminalHost::Run(int argc, const char* const* argv,
                       const std::function<int(Platform&)>& program) {
   TerminateGuard terminateGuard;
+  FileSizeSignalIgnored fileSize;
   int status = kFailureStatus;
   std::string failure;
   try {

@@ -228,7 +228,11 @@ bool EmulatedPc::isConsole(int handle) {
 
 std::optional<std::uint8_t> EmulatedPc::readStandardInput() {
   if (impl_->config.inputRedirected) {
-    impl_->presentBeforeWait();  // the read may wait
+    // The read may wait: the screen is shown first, and again whenever the
+    // wait ends without input (a change of size, a continue after a stop).
+    do {
+      impl_->presentBeforeWait();
+    } while (!impl_->files.waitForInput());
     return impl_->files.readInput();
   }
   return impl_->nextKey().character;

@@ -79,6 +79,10 @@ class StandardFiles {
   virtual ~StandardFiles() = default;
   // One byte of standard input; nothing at its end.
   virtual std::optional<std::uint8_t> readInput() = 0;
+  // Sleeps until standard input has a byte or has ended (true), or until
+  // the screen may need showing anew (its size changed, the process was
+  // continued: false). The PC presents the screen before each wait.
+  virtual bool waitForInput() { return true; }
   // Bytes for standard output (handle 1) or standard error (handle 2).
   virtual void write(int handle, std::span<const std::uint8_t> bytes) = 0;
 };

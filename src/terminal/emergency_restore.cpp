@@ -1,12 +1,15 @@
 #include "terminal/emergency_restore.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 #include "terminal/standard_files.h"
@@ -16,11 +19,14 @@ namespace {
 
 enum class Kind { Bytes, Settings, SizeBack };
 
+// Plain data, so that nothing of it is destroyed at exit before the restore
+// that exit() runs; the bytes are on the heap, made when the step is added.
 struct Step {
   Kind kind = Kind::Bytes;
-  char bytes[512] = {};
-  int length = 0;
-  termios settings{};
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  termios saved{};
+  termios ours{};
   TerminalSize old, asked, answer;
 };
 
@@ -32,13 +38,84 @@ volatile sig_atomic_t terminalFd = -1;
 
 termios rawMode{};
 volatile sig_atomic_t rawModeSet = 0;
-char reentry[256];
-volatile sig_atomic_t reentryLength = 0;
+char* reentry = nullptr;
+std::size_t reentryLength = 0;
+volatile sig_atomic_t reentrySet = 0;
 
 // A short bound on the wait for a terminal to take a size: a terminal that
 // acts on the request does so within a few frames.
 constexpr int kSizeWaitSteps = 25;
 constexpr int kSizeWaitMilliseconds = 10;
+// How long the restore of a signal handler waits, in all, for a terminal
+// that does not take what is written.
+constexpr long kRestoreMilliseconds = 1000;
+
+void Fence() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// A copy of `bytes` on the heap; nullptr for none.
+char* Copy(std::string_view bytes) {
+  if (bytes.empty()) return nullptr;
+  char* copy = new char[bytes.size()];
+  std::memcpy(copy, bytes.data(), bytes.size());
+  return copy;
+}
+
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+timespec After(long milliseconds) {
+  timespec at = Now();
+  at.tv_sec += milliseconds / 1000;
+  at.tv_nsec += (milliseconds % 1000) * 1000000L;
+  if (at.tv_nsec >= 1000000000L) {
+    at.tv_sec += 1;
+    at.tv_nsec -= 1000000000L;
+  }
+  return at;
+}
+
+// Milliseconds until `deadline`, rounded up; 0 once it has passed.
+int Left(const timespec& deadline) {
+  timespec now = Now();
+  long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000 +
+                   (static_cast<long long>(deadline.tv_nsec) - now.tv_nsec + 999999) / 1000000;
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes `bytes` to the terminal: without a deadline as long as it takes,
+// with one only as long as the terminal takes them before it. The
+// descriptor is made non-blocking for the while and its flags put back.
+bool WriteTerminal(int fd, const char* bytes, std::size_t length, const timespec* deadline) {
+  if (deadline == nullptr) return WriteAll(fd, bytes, length);
+  int flags = fcntl(fd, F_GETFL);
+  bool changed =
+      flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  bool written = true;
+  while (length > 0) {
+    ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    int left = Left(*deadline);
+    if (n < 0 && errno == EAGAIN && left > 0) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, left);
+      continue;
+    }
+    written = false;
+    break;
+  }
+  if (changed) fcntl(fd, F_SETFL, flags);
+  return written;
+}
 
 TerminalSize SizeOf(int fd) {
   winsize ws{};
@@ -70,22 +147,70 @@ int SizeRequest(char* out, TerminalSize size) {
   return n;
 }
 
-void SizeBack(int fd, const Step& step) {
+void SizeBack(int fd, const Step& step, const timespec* deadline) {
   TerminalSize now = SizeOf(fd);
-  bool ours = now == step.asked || (step.answer.rows > 0 && now == step.answer);
-  if (!ours || now == step.old) return;  // the user chose a size since, or it is back
+  bool ours = now == step.old || now == step.asked || (step.answer.rows > 0 && now == step.answer);
+  if (!ours) return;  // the user chose a size since
   char request[32];
-  WriteAll(fd, request, static_cast<std::size_t>(SizeRequest(request, step.old)));
+  WriteTerminal(fd, request, static_cast<std::size_t>(SizeRequest(request, step.old)), deadline);
   for (int i = 0; i < kSizeWaitSteps && SizeOf(fd) != step.old; ++i) {
-    poll(nullptr, 0, kSizeWaitMilliseconds);
+    int wait = kSizeWaitMilliseconds;
+    if (deadline != nullptr && (wait = std::min(wait, Left(*deadline))) == 0) break;
+    poll(nullptr, 0, wait);
   }
 }
 
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void PutSettingsBack(int fd, const Step& step) {
+  termios now{};
+  if (tcgetattr(fd, &now) == 0 && !SameSettings(now, step.ours)) return;
+  tcsetattr(fd, TCSANOW, &step.saved);
+}
+
+void Run(int fd, const Step& step, const timespec* deadline) {
+  switch (step.kind) {
+    case Kind::Bytes:
+      WriteTerminal(fd, step.bytes, step.length, deadline);
+      break;
+    case Kind::Settings:
+      PutSettingsBack(fd, step);
+      break;
+    case Kind::SizeBack:
+      SizeBack(fd, step, deadline);
+      break;
+  }
+}
+
+// Blocks every signal while a step that handlers can see changes, so that
+// none of them sees half of it.
+class NoSignals {
+ public:
+  NoSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~NoSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  NoSignals(const NoSignals&) = delete;
+  NoSignals& operator=(const NoSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 int Add(const Step& step) {
   int n = stepCount;
-  if (n >= kEmergencySteps) return -1;
+  if (n >= kEmergencySteps) {
+    delete[] step.bytes;
+    return -1;
+  }
   steps[n] = step;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Fence();
   stepCount = n + 1;
   return n;
 }
@@ -96,48 +221,53 @@ void SetEmergencyTerminal(int fd) {
   terminalFd = fd;
   if (fd < 0) {
     rawModeSet = 0;
-    reentryLength = 0;
+    SetEmergencyReentry({});
   }
 }
 
 void SetEmergencyRawMode(const termios& raw) {
   rawModeSet = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Fence();
   rawMode = raw;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Fence();
   rawModeSet = 1;
 }
 
 void SetEmergencyReentry(std::string_view bytes) {
-  reentryLength = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::size_t length = std::min(bytes.size(), sizeof reentry);
-  if (length > 0) std::memcpy(reentry, bytes.data(), length);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  reentryLength = static_cast<sig_atomic_t>(length);
+  char* made = Copy(bytes);
+  reentrySet = 0;
+  Fence();
+  char* old = reentry;
+  reentry = made;
+  reentryLength = bytes.size();
+  Fence();
+  reentrySet = made != nullptr ? 1 : 0;
+  delete[] old;
 }
 
 void ResumeAfterStop(bool givenBack) {
   int fd = terminalFd;
   if (fd < 0) return;
   if (rawModeSet) tcsetattr(fd, TCSANOW, &rawMode);
-  if (givenBack && reentryLength > 0) {
-    WriteAll(fd, reentry, static_cast<std::size_t>(reentryLength));
+  if (givenBack && reentrySet) {
+    timespec deadline = After(kRestoreMilliseconds);
+    WriteTerminal(fd, reentry, reentryLength, &deadline);
   }
 }
 
 int AddEmergencyBytes(std::string_view bytes) {
   Step step;
   step.kind = Kind::Bytes;
-  step.length = static_cast<int>(std::min(bytes.size(), sizeof step.bytes));
-  if (step.length > 0) std::memcpy(step.bytes, bytes.data(), static_cast<std::size_t>(step.length));
+  step.bytes = Copy(bytes);
+  step.length = bytes.size();
   return Add(step);
 }
 
-int AddEmergencySettings(const termios& settings) {
+int AddEmergencySettings(const termios& saved, const termios& ours) {
   Step step;
   step.kind = Kind::Settings;
-  step.settings = settings;
+  step.saved = saved;
+  step.ours = ours;
   return Add(step);
 }
 
@@ -150,37 +280,33 @@ int AddEmergencySizeBack(TerminalSize old, TerminalSize asked, TerminalSize answ
   return Add(step);
 }
 
+void UpdateEmergencySettings(int step, const termios& ours) {
+  if (step < 0 || step >= stepCount || steps[step].kind != Kind::Settings) return;
+  NoSignals blocked;
+  steps[step].ours = ours;
+}
+
 void UpdateEmergencySizeBack(int step, TerminalSize old, TerminalSize asked, TerminalSize answer) {
-  if (step < 0 || step >= stepCount) return;
-  // Blocked while the three sizes change, so that no handler sees half.
-  sigset_t all, before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  if (step < 0 || step >= stepCount || steps[step].kind != Kind::SizeBack) return;
+  NoSignals blocked;
   steps[step].old = old;
   steps[step].asked = asked;
   steps[step].answer = answer;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void RunEmergencyStep(int step) {
   int fd = terminalFd;
   if (fd < 0 || step < 0 || step >= stepCount) return;
-  const Step& s = steps[step];
-  switch (s.kind) {
-    case Kind::Bytes:
-      WriteAll(fd, s.bytes, static_cast<std::size_t>(s.length));
-      break;
-    case Kind::Settings:
-      tcsetattr(fd, TCSANOW, &s.settings);
-      break;
-    case Kind::SizeBack:
-      SizeBack(fd, s);
-      break;
-  }
+  Run(fd, steps[step], nullptr);
 }
 
 void DropLastEmergencyStep() {
-  if (stepCount > 0) stepCount = stepCount - 1;
+  int n = stepCount;
+  if (n <= 0) return;
+  stepCount = n - 1;
+  Fence();
+  delete[] steps[n - 1].bytes;
+  steps[n - 1] = Step{};
 }
 
 int EmergencySteps() {
@@ -188,7 +314,18 @@ int EmergencySteps() {
 }
 
 void RunEmergencyRestore() {
-  for (int step = stepCount - 1; step >= 0; --step) RunEmergencyStep(step);
+  int fd = terminalFd;
+  if (fd < 0) return;
+  int count = stepCount;
+  // The settings first: they need no write, and a terminal that takes no
+  // more output is then at least usable again.
+  for (int step = count - 1; step >= 0; --step) {
+    if (steps[step].kind == Kind::Settings) Run(fd, steps[step], nullptr);
+  }
+  timespec deadline = After(kRestoreMilliseconds);
+  for (int step = count - 1; step >= 0; --step) {
+    if (steps[step].kind != Kind::Settings) Run(fd, steps[step], &deadline);
+  }
 }
 
 }  // namespace zuvuza

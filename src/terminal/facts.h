@@ -10,6 +10,8 @@ namespace zuvuza {
 struct TerminalFacts {
   // The terminal may be asked to grow (the xterm window-size request).
   bool sizeRequest = true;
+  // Where TERM is not set, the terminal is taken for an xterm.
+  bool untypedIsXterm = true;
 };
 
 // The facts of the terminal this process runs in, found by the variables

@@ -25,8 +25,7 @@ BiosKey TerminalKeyboard::take() {
 }
 
 void TerminalKeyboard::flush() {
-  session_.readInput(decoder_);
-  decoder_.keys().clear();
+  session_.flushInput(decoder_);
 }
 
 void TerminalKeyboard::wait() {

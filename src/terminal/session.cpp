@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -24,25 +25,42 @@ namespace {
 constexpr int kRequestWaitSteps = 25;
 constexpr int kRequestWaitMilliseconds = 10;
 
+struct FoundTerminal {
+  int fd = -1;
+  bool borrowed = false;  // a standard descriptor itself, not to be closed
+};
+
 // The controlling terminal; without one (a new session, for one) the
 // terminal that standard input or output is, opened anew for reading and
-// writing.
-int OpenTerminal() {
+// writing; where no descriptor is to be had (a limit on open files), that
+// standard descriptor itself.
+FoundTerminal OpenTerminal() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return fd;
+  if (fd >= 0) return {fd};
   for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
     if (isatty(standard) == 0) continue;
     const char* name = ttyname(standard);
     if (name != nullptr) {
       fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0) return fd;
+      if (fd >= 0) return {fd};
     }
     if ((fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
       fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
-      if (fd >= 0) return fd;
+      if (fd >= 0) return {fd};
     }
   }
-  return -1;
+  for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(standard) != 0 && (fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
+      return {standard, true};
+    }
+  }
+  return {};
+}
+
+// NO_COLOR set to anything but the empty text: the user wants no colours.
+bool NoColour() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
 }
 
 void SizeRequest(const TerminalSession& session, TerminalSize size) {
@@ -54,38 +72,68 @@ void SizeRequest(const TerminalSession& session, TerminalSize size) {
 }  // namespace
 
 TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
-  int fd = OpenTerminal();
-  if (fd >= 0 && tcgetattr(fd, &saved_) != 0) {
-    ::close(fd);
-    fd = -1;
+  FoundTerminal found = OpenTerminal();
+  if (found.fd >= 0 && tcgetattr(found.fd, &saved_) != 0) {
+    if (!found.borrowed) ::close(found.fd);
+    found.fd = -1;
   }
-  // Nothing of a terminal is changed before its signals are taken over.
-  signals_.emplace(fd < 0 ? TerminalSignals::Scope::kNoTerminal
-                          : TerminalSignals::Scope::kTerminal);
-  if (fd < 0) return;
-  fd_ = fd;
+  if (found.fd < 0) {
+    signals_.emplace(TerminalSignals::Scope::kNoTerminal);
+    return;
+  }
+  fd_ = found.fd;
   // Only a terminal needs the locale (its codeset): a run without one
   // leaves the locale files unread.
   glyphs_ = GlyphsForLocale();
-  record(-1, [this] {
+  // The description is read before anything of the terminal or of the
+  // signals is changed: while a description that blocks is read, Ctrl+C
+  // still ends the process, and the terminal is as found.
+  loadDescription();
+  // When standard input is not the terminal, the keys come from there and
+  // the terminal keeps its signal keys.
+  bool keysHere = isatty(STDIN_FILENO) != 0;
+  signals_.emplace(keysHere ? TerminalSignals::Scope::kTerminal
+                            : TerminalSignals::Scope::kTerminalKeysElsewhere);
+  record(-1, [this, borrowed = found.borrowed] {
     SetEmergencyTerminal(-1);
-    ::close(fd_);
+    if (!borrowed) ::close(fd_);
     fd_ = -1;
   });
   SetEmergencyTerminal(fd_);
 
-  // Raw mode: every key as typed, no echo, no signals from the keyboard, no
-  // output processing.
+  // Raw mode: every key as typed, no echo, no signals from the keyboard
+  // where its keys are the program's, no output processing.
   raw_ = saved_;
   raw_.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (keysHere) raw_.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  record(AddEmergencySettings(saved_));
+  int settings = AddEmergencySettings(saved_, raw_);
+  record(settings);
   SetEmergencyRawMode(raw_);
+  // Drained, never flushed: what was typed ahead stays for the program.
   tcsetattr(fd_, TCSADRAIN, &raw_);
+  termios taken{};
+  if (tcgetattr(fd_, &taken) == 0) UpdateEmergencySettings(settings, taken);
+}
+
+void TerminalSession::loadDescription() {
+  CursesOptions options;
+  options.untypedIsXterm = facts_.untypedIsXterm;
+  options.colour = !NoColour();
+  TerminalSize now = size();
+  try {
+    curses_ = std::make_unique<CursesScreen>(fd_, now, *glyphs_, options);
+  } catch (const TerminalFailure& error) {
+    failure_ = error;
+  } catch (const std::bad_alloc&) {
+    // Told as the front end's failure: an error stop now would wait for a
+    // key on a screen that is not shown.
+    failure_ = NoMemoryForScreen(now);
+  }
 }
 
 TerminalSession::~TerminalSession() {
@@ -120,27 +168,21 @@ TerminalSize TerminalSession::size() const {
 
 void TerminalSession::enterFullScreen(const ScreenView& view) {
   if (!open() || fullScreen()) return;
+  // A description that cannot be used keeps the full screen from being
+  // taken; the terminal has been sent nothing.
+  if (failure_) throw *failure_;
   takeContinue();
   needed_ = TerminalSize{view.rows, view.columns};
   TerminalSignals::TakeResize();  // the size is read now
   TerminalSize made = size();
-  bool again = curses_ != nullptr;
-  if (again) {
-    curses_->resize(made);
-  } else {
-    try {
-      curses_ = std::make_unique<CursesScreen>(fd_, made, *glyphs_);
-    } catch (const std::bad_alloc&) {
-      // Told as the front end's failure: an error stop now would wait for a
-      // key on a screen that is not shown.
-      throw NoMemoryForScreen(made);
-    }
-  }
+  curses_->resize(made);
   // Taking the full screen again (a second mode set, a continue after a
-  // stop) is the alternate screen and keypad mode; the first time it is all
-  // that ncurses' set-up wrote.
+  // stop) is the alternate screen and keypad mode; the first time it is
+  // all that a screen library's set-up writes.
   std::string reenter = curses_->capability("smcup") + curses_->capability("smkx");
-  std::string enter = again ? reenter : curses_->takeOutput();
+  std::string enter = entered_ ? reenter : curses_->enterString();
+  bool again = entered_;
+  entered_ = true;
   std::size_t mark = undo_.size();
   std::string leave =
       curses_->capability("rmkx") + curses_->capability("cnorm") + curses_->capability("rmcup");
@@ -231,14 +273,20 @@ void TerminalSession::present(const ScreenView& view) {
 void TerminalSession::readInput(KeyDecoder& decoder) {
   takeContinue();
   if (!open()) return;
+  // No further than the next key: what is typed after it stays queued for
+  // whoever reads the terminal next, as a PC's keyboard buffer keeps the
+  // keys a program did not take.
   if (fullScreen()) {
-    while (std::optional<int> code = curses_->readCode()) DecodeCursesCode(*code, decoder);
+    while (decoder.keys().empty()) {
+      std::optional<int> code = curses_->readCode();
+      if (!code) break;
+      DecodeCursesCode(*code, decoder);
+    }
     decoder.endOfInput();
-    write(curses_->takeOutput());  // what ncurses sent while reading (keypad mode)
     return;
   }
   if (hungUp_) return;
-  for (;;) {
+  while (decoder.keys().empty()) {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
@@ -247,16 +295,27 @@ void TerminalSession::readInput(KeyDecoder& decoder) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
       break;
     }
-    unsigned char buffer[64];
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    unsigned char byte = 0;
+    ssize_t n = ::read(fd_, &byte, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       hungUp_ = true;
       break;
     }
-    for (ssize_t i = 0; i < n; ++i) decoder.byte(buffer[i]);
+    decoder.byte(byte);
   }
   decoder.endOfInput();
+}
+
+void TerminalSession::flushInput(KeyDecoder& decoder) {
+  takeContinue();
+  decoder.keys().clear();
+  if (!open()) return;
+  if (fullScreen()) {
+    curses_->flushInput();
+  } else {
+    tcflush(fd_, TCIFLUSH);
+  }
 }
 
 void TerminalSession::waitForInput() {

@@ -1,9 +1,15 @@
 // The one owner of the terminal: the signals that would end the process,
 // the terminal itself (/dev/tty, else standard input or output when it is
-// one), raw mode, the full screen (ncurses, the alternate screen, the size
-// request) and every change made to it, undone in reverse order. It has two
-// faces, used by the monitor and the keyboard: present a screen view, and
-// read keys or sleep until there may be some.
+// one), its description (ncurses), raw mode, the full screen (the alternate
+// screen, the size request) and every change made to it, undone in reverse
+// order. It has two faces, used by the monitor and the keyboard: present a
+// screen view, and read keys or sleep until there may be some.
+//
+// The terminal is shared with the user and with other programs: keys are
+// read no further than the one the program asks for, so that what is typed
+// after it stays for the shell; settings are put back without flushing
+// input, and only while they are still the ones set here; when standard
+// input is not the terminal, the terminal keeps its signal keys.
 //
 // The order of the changes keeps the user's screen in the terminals that
 // act on the size request: the alternate screen is entered before the
@@ -35,9 +41,9 @@ namespace zuvuza {
 
 class TerminalSession {
  public:
-  // Finds the terminal, takes over the signals, then puts the terminal in
-  // raw mode; open() is false when there is none, and then SIGINT alone is
-  // changed.
+  // Finds the terminal, reads its description, takes over the signals, then
+  // puts the terminal in raw mode; open() is false when there is none, and
+  // then SIGINT alone is changed.
   TerminalSession();
   // Undoes every change, last first.
   ~TerminalSession();
@@ -56,7 +62,8 @@ class TerminalSession {
   // ---- The screen ----
   // Takes the full screen for a screen of `view`'s size: the alternate
   // screen, then a smaller terminal is asked to grow. Throws TerminalFailure
-  // when the terminal cannot show a full screen; nothing is sent then.
+  // when the terminal cannot show a full screen (its description could not
+  // be read or used); nothing is sent then.
   void enterFullScreen(const ScreenView& view);
   // Gives the terminal its own screen back: cleared, cursor home, its size
   // back, the alternate screen left.
@@ -69,8 +76,11 @@ class TerminalSession {
   void repaint();
 
   // ---- The keys ----
-  // Hands what has been typed to `decoder`, without waiting.
+  // Hands what has been typed to `decoder`, without waiting, until it has a
+  // key: the rest stays in the terminal's queue.
   void readInput(KeyDecoder& decoder);
+  // Drops every key typed so far, in `decoder` and in the terminal's queue.
+  void flushInput(KeyDecoder& decoder);
   // Sleeps until the terminal has input or hangs up, or a signal comes (a
   // change of size, a continue after a stop).
   void waitForInput();
@@ -83,6 +93,7 @@ class TerminalSession {
     int emergencyStep;            // carried out first; -1 for none
     std::function<void()> after;  // then this
   };
+  void loadDescription();
   void record(int emergencyStep, std::function<void()> after = {});
   void undoTo(std::size_t mark);
   void requestSize();
@@ -98,6 +109,8 @@ class TerminalSession {
   termios raw_{};
   std::vector<Undo> undo_;
   std::unique_ptr<CursesScreen> curses_;
+  std::optional<TerminalFailure> failure_;  // why there is no description
+  bool entered_ = false;                    // the full screen was taken before
   std::size_t fullScreenMark_ = kNone;
   TerminalSize needed_;
   TerminalSize shownSize_;  // the size the full screen was last drawn for

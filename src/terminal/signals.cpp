@@ -18,12 +18,14 @@ volatile sig_atomic_t continued = 0;
 sigset_t waitMask;
 
 // The signals whose default action ends the process and that a handler may
-// catch, but for SIGINT (ignored for the run) and SIGFPE (the divide-fault
-// bridge's).
+// catch, but for SIGINT (ignored for the run where Ctrl+C is a key),
+// SIGXFSZ (the host ignores it for the run: a write past the file-size
+// limit fails instead, and is told as a failed write) and SIGFPE (the
+// divide-fault bridge's).
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGUSR1,
-                              SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
@@ -93,12 +95,14 @@ void EndBySignal(int signal) {
 }
 
 TerminalSignals::TerminalSignals(Scope scope) {
-  // Ctrl+C and Ctrl+Break do nothing for the whole run.
   struct sigaction ignore {
   }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  if (sigaction(SIGINT, &ignore, &old) == 0) previous_.emplace_back(SIGINT, old);
+  // Ctrl+C and Ctrl+Break do nothing for the whole run where they are keys
+  // the program reads.
+  bool keysHere = scope != Scope::kTerminalKeysElsewhere;
+  if (keysHere && sigaction(SIGINT, &ignore, &old) == 0) previous_.emplace_back(SIGINT, old);
   if (scope == Scope::kNoTerminal) {
     sigprocmask(SIG_BLOCK, nullptr, &previousMask_);
     waitMask = previousMask_;
@@ -117,6 +121,9 @@ TerminalSignals::TerminalSignals(Scope scope) {
   stackSet_ = sigaltstack(&stack, &previousStack_) == 0;
 
   std::vector<int> ending = EndingSignals();
+  // The terminal keeps its signal keys while the keys come from elsewhere:
+  // Ctrl+C ends the run as Ctrl+\ does.
+  if (!keysHere) ending.push_back(SIGINT);
   sigset_t handled;
   sigemptyset(&handled);
   for (int signal : ending) sigaddset(&handled, signal);

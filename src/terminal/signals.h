@@ -4,8 +4,11 @@
 // then ends the process as that signal; an exit() from inside a library
 // restores it as well. SIGTSTP restores the terminal and stops; SIGCONT and
 // SIGWINCH are noted for the session, which sets the terminal up again and
-// repaints. A signal ignored at start stays ignored, and SIGINT is ignored
-// for the run (Ctrl+C is a key). SIGTSTP, SIGCONT and SIGWINCH are blocked
+// repaints. A signal ignored at start stays ignored. SIGINT is ignored for
+// the run where Ctrl+C is a key the program reads; where the keys come from
+// elsewhere (standard input) the terminal keeps its signal keys, and SIGINT
+// ends the run as SIGQUIT does. SIGXFSZ is left to the host. SIGTSTP,
+// SIGCONT and SIGWINCH are blocked
 // except while the process sleeps with WaitMask(), so none of them cuts into
 // the writing of a screen, and none is lost before a sleep.
 //
@@ -23,7 +26,9 @@ namespace zuvuza {
 
 class TerminalSignals {
  public:
-  enum class Scope { kNoTerminal, kTerminal };
+  // No terminal; a terminal whose keys the program reads; a terminal that
+  // shows the screen while the keys come from standard input.
+  enum class Scope { kNoTerminal, kTerminal, kTerminalKeysElsewhere };
   explicit TerminalSignals(Scope scope);
   // Puts back every disposition, the signal mask and the signal stack found.
   ~TerminalSignals();

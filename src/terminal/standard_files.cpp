@@ -10,14 +10,23 @@
 
 namespace zuvuza {
 
+bool FdStandardFiles::waitForInput() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return !(ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask()) < 0 && errno == EINTR);
+}
+
 std::optional<std::uint8_t> FdStandardFiles::readInput() {
   for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask()) < 0 && errno == EINTR) continue;
     std::uint8_t byte = 0;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A non-blocking standard input: wait for it, as a blocking one would.
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
     return std::nullopt;
   }
 }

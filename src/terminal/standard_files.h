@@ -20,9 +20,11 @@ void OpenStandardFiles();
 
 class FdStandardFiles : public StandardFiles {
  public:
-  // One byte of fd 0; nothing at its end or on a read error. The wait for it
-  // lets the stop, continue and resize signals in.
+  // One byte of fd 0; nothing at its end or on a read error.
   std::optional<std::uint8_t> readInput() override;
+  // Sleeps on fd 0, letting the stop, continue and resize signals in: false
+  // when one of them ended the sleep.
+  bool waitForInput() override;
   // All of `bytes` to fd 1 (handle 1) or fd 2 (handle 2). The program does
   // not look at the result, as a DOS program would not; the first failure
   // is kept for the end of the run.

@@ -454,5 +454,33 @@ TEST(EmulatedPcKeyboard, TheScreenIsShownBeforeEachSleep) {
   EXPECT_EQ(keyboard.presentsAtWait.size(), 4u);
 }
 
+// Redirected standard input whose wait is cut short twice (a continue, a
+// change of size) before its byte comes.
+class InterruptedInput : public StandardFiles {
+ public:
+  explicit InterruptedInput(const RecordingMonitor& monitor) : monitor_(monitor) {}
+  std::optional<std::uint8_t> readInput() override { return 'r'; }
+  bool waitForInput() override {
+    presentsAtWait.push_back(monitor_.presents);
+    return presentsAtWait.size() > 2;
+  }
+  void write(int, std::span<const std::uint8_t>) override {}
+  std::vector<int> presentsAtWait;
+
+ private:
+  const RecordingMonitor& monitor_;
+};
+
+TEST(EmulatedPcDos, RedirectedInputShowsTheScreenAgainAfterEachCutShortWait) {
+  RecordingMonitor monitor;
+  ScriptedKeyboard keyboard({});
+  InterruptedInput files(monitor);
+  PcConfig config;
+  config.inputRedirected = true;
+  EmulatedPc pc(config, monitor, keyboard, files);
+  EXPECT_EQ(pc.readStandardInput(), std::optional<std::uint8_t>('r'));
+  EXPECT_EQ(files.presentsAtWait, (std::vector<int>{1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace zuvuza

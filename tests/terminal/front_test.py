@@ -212,8 +212,7 @@ def key_wait_sleeps():
 # ---- Signals ----
 
 ENDING_SIGNALS = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "TRAP", "PWR", "STKFLT", "IO",
-                  "TERM", "HUP", "QUIT", "XCPU", "XFSZ", "SYS", "ABRT", "PIPE", "RTMIN",
-                  "RTMAX"]
+                  "TERM", "HUP", "QUIT", "XCPU", "SYS", "ABRT", "PIPE", "RTMIN", "RTMAX"]
 
 
 def signal_number(name):
@@ -416,9 +415,6 @@ def front_end_failures_are_told():
     a status other than 0, the terminal untouched; never a blank wait."""
     cases = [
         ("TERM=dumb", dict(env=dict(os.environ, TERM="dumb")), b"'dumb' has no cursor addressing"),
-        ("ulimit -n 4", dict(limits={h.resource.RLIMIT_NOFILE: 4}), b"Too many open files"),
-        ("ulimit -n 5", dict(limits={h.resource.RLIMIT_NOFILE: 5}), b"Too many open files"),
-        ("ulimit -n 6", dict(limits={h.resource.RLIMIT_NOFILE: 6}), b"terminal type 'xterm'"),
         ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
         ("1000 x 900 in 48 MiB", dict(rows=900, columns=1000,
                                       limits={h.resource.RLIMIT_AS: 48 << 20}),
@@ -510,6 +506,338 @@ def standard_output_failures():
         ends_as_found(r, r.wait_exit(), killed_by(signal.SIGPIPE), 50, 80, "closed pipe")
 
 
+# ---- The terminal shared: with what the user types next, with other
+# programs, with a terminal that is slow or stops reading ----
+
+@case
+def typed_ahead_stays_for_the_shell():
+    """The key that ends the sheet is taken alone: what was typed after it,
+    in the same burst, is left for whoever reads the terminal next."""
+    for burst, left in ((b"xecho ok\r", b"echo ok\r"), (b"q" + b"y" * 2000, b"y" * 2000),
+                        ("é".encode() + b"ls\r", b"ls\r"), (b"\x1bOBpwd\r", b"pwd\r")):
+        with run("1993", rows=50, columns=80, keep_left=True) as r:
+            r.wait_sheet()
+            r.type(burst)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(burst[:12]))
+            check(r.left == left, "%r: left for the shell %r, not %r" %
+                  (burst[:12], (r.left or b"")[:40], left[:40]))
+
+
+@case
+def keys_from_a_pipe_keep_the_signal_keys():
+    """Standard input a pipe: the keys come from there, and the terminal
+    keeps its signal keys: Ctrl+C and Ctrl+\\ end the run, the terminal
+    restored, Ctrl+Z stops it; nothing typed is echoed over the sheet."""
+    reading, writing = os.pipe()
+    with run("1993", rows=50, columns=80, stdin=reading, keep_left=True) as r:
+        os.close(reading)
+        r.wait_sheet()
+        mark = len(r.bytes())
+        r.type(b"abc")
+        os.write(writing, b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "a byte on the pipe")
+        check(b"abc" not in r.bytes()[mark:], "what was typed was echoed over the sheet")
+        check(r.left == b"abc", "what was typed is not left for the shell: %r" % r.left)
+    os.close(writing)
+    for key, number in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
+        reading, writing = os.pipe()
+        with run("1993", rows=50, columns=80, stdin=reading) as r:
+            os.close(reading)
+            r.wait_sheet()
+            r.type(key)
+            ends_as_found(r, r.wait_exit(), killed_by(number), 50, 80, repr(key))
+        os.close(writing)
+    reading, writing = os.pipe()
+    with run("1993", rows=50, columns=80, stdin=reading) as r:
+        os.close(reading)
+        r.wait_sheet()
+        r.type(b"\x1a")  # Ctrl+Z
+        r.wait_event("stopped")
+        check(r.settings_as_found(), "Ctrl+Z: stopped with the terminal not as found")
+        mark = len(r.bytes())
+        r.kill(signal.SIGCONT)
+        r.wait_sheet(mark)
+        os.write(writing, b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "Ctrl+Z, then a byte on the pipe")
+    os.close(writing)
+
+
+@case
+def late_grow_is_given_back():
+    """A terminal that carries out the grow request late (after the key,
+    after an ending signal) still ends at the size it had: the size is
+    asked back whenever it is the one found or the one asked for."""
+    with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
+        r.wait_for(b"80 x 24")  # the notice: the grow not yet carried out
+        r.type(b"x")
+        status = r.wait_exit()
+        r.wait_until("both requests carried out", lambda: r.carried_out == 2)
+        check([q[:2] for q in r.requests] == [(50, 80), (24, 80)],
+              "after the key: requests %r" % r.requests)
+        ends_as_found(r, status, exit_code(0), what="the key before the grow")
+    for attempt in range(5):
+        with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
+            time.sleep(0.002)  # SIGTERM at any moment of the start: this one, 2 ms in
+            r.kill(signal.SIGTERM)
+            status = r.wait_exit()
+            r.wait_until("every request carried out", lambda: r.carried_out == len(r.requests))
+            ends_as_found(r, status, killed_by(signal.SIGTERM),
+                          what="SIGTERM 2 ms in (%d), requests %r" % (attempt, r.requests))
+
+
+@case
+def stalled_terminal_does_not_hold_the_end():
+    """A terminal that takes no more output: SIGTERM still ends the run
+    within a few seconds, the settings put back first; then again once a
+    write already blocks."""
+    for blocked_first in (False, True):
+        what = "blocked in a write" if blocked_first else "at the key wait"
+        with run("1993", rows=50, columns=80) as r:
+            if blocked_first:
+                r.stop_output()
+            else:
+                r.wait_sheet()
+                r.stop_output()
+            if blocked_first:
+                r.wait_until("the program blocked in a write", r.blocked_in_write)
+            r.kill(signal.SIGTERM)
+            try:
+                status = r.wait_exit(deadline=5)
+            finally:
+                r.stop_output(False)
+            check(h.died_by(status, signal.SIGTERM), "%s: %s" % (what, h.describe(status)))
+            check(r.settings_as_found(), what + ": terminal settings not as found")
+
+
+@case
+def descriptor_limits():
+    """Any limit on open files, with the terminal on standard input and
+    output: the sheet, or a message that names the cause and status 255;
+    never a silent run without the screen, never a terminal type blamed."""
+    if sanitized():
+        raise NotHere("the sanitizers need descriptors of their own")
+    env = dict(os.environ, TERM="xterm-256color")
+    shown = set()
+    for limit in range(3, 9):
+        errors = tempfile.TemporaryFile()
+        with run("1993", rows=50, columns=80, env=env, stderr=errors.fileno(),
+                 limits={h.resource.RLIMIT_NOFILE: limit}) as r:
+            r.wait_until("the end or the sheet",
+                         lambda: r.status is not None or h.BANNER in r.output)
+            sheet = h.BANNER in r.bytes()
+            if sheet:
+                r.type(b"x")
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            what = "ulimit -n %d" % limit
+            if sheet:
+                shown.add(limit)
+                ends_as_found(r, status, exit_code(0), 50, 80, what)
+            else:
+                check(h.exited_with(status, 255), "%s: no sheet and %s" % (what, h.describe(status)))
+                check(said.startswith(b"zuvuza: ") and b"(Too many open files)" in said and
+                      b"nor" not in said and said.count(b"\n") == 1,
+                      "%s: standard error says %r" % (what, said))
+                check(r.settings_as_found(), what + ": terminal settings not as found")
+    check(8 in shown, "not even 8 descriptors show the sheet: %r" % sorted(shown))
+
+
+@case
+def file_size_limit():
+    """ulimit -f 0: nothing the terminal needs goes through a file; a write
+    to a redirected standard output past the limit is told as the failed
+    write it is; SIGXFSZ does not end the run."""
+    if sanitized():
+        raise NotHere("the sanitizers write their reports to files")
+    limits = {h.resource.RLIMIT_FSIZE: 0}
+    with run("1993", rows=50, columns=80, limits=limits) as r:
+        r.wait_sheet()
+        r.kill(signal.SIGXFSZ)  # ignored
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "on the terminal")
+    with tempfile.TemporaryDirectory(prefix="zuvuza-fsize-") as folder:
+        output = os.path.join(folder, "out")
+        open(output, "w").close()
+        # Standard error a pipe: a file would be under the limit too.
+        reading, writing = os.pipe()
+        with run("1993", rows=50, columns=80, limits=limits, stderr=writing,
+                 stdout=output) as r:
+            os.close(writing)
+            r.wait_for(b"December")  # the date and the banner go to the file
+            r.type(b"x")
+            status = r.wait_exit()
+            said = os.read(reading, 4096)
+            os.close(reading)
+            ends_as_found(r, status, exit_code(255), 50, 80, "standard output to a file")
+            check(said == b"zuvuza: standard output: File too large\n",
+                  "standard output to a file: standard error says %r" % said)
+
+
+def compile_description(folder, source):
+    """Compiles terminal descriptions with tic into `folder`, a TERMINFO."""
+    tic = shutil.which("tic")
+    if tic is None:
+        raise Missing("tic (Debian: ncurses-bin)")
+    path = os.path.join(folder, "source")
+    with open(path, "w") as f:
+        f.write(source)
+    made = subprocess.run([tic, "-x", "-o", folder, path], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    if made.returncode != 0:
+        raise h.Failure("tic: %r" % made.stdout[-300:])
+
+
+# 300 and 600 bytes of a harmless sequence (attributes off).
+LONG_ENTER = "\\E[?1049h" + "\\E[0m" * 75
+LONG_LEAVE = "\\E[0m" * 150 + "\\E[?1049l"
+
+
+def unescaped(text):
+    return text.replace("\\E", "\x1b").encode()
+
+
+@case
+def odd_descriptions():
+    """Descriptions from a private TERMINFO: strings of any length carried
+    out whole (the end, a stop and continue, an ending signal); one whose
+    cursor addressing takes a text parameter refused with a message; one
+    that blocks when read leaves Ctrl+C working."""
+    with tempfile.TemporaryDirectory(prefix="zuvuza-terminfo-") as folder:
+        compile_description(folder, (
+            "zuvuza-long|an xterm with long strings,\n"
+            "\tsmcup=%s, rmcup=%s, use=xterm,\n"
+            "zuvuza-textcup|an xterm whose cursor addressing takes a text,\n"
+            "\tcup=\\E[%%p1%%s;%%p2%%dH, use=xterm,\n") % (LONG_ENTER, LONG_LEAVE))
+        enter, leave = unescaped(LONG_ENTER), unescaped(LONG_LEAVE)
+        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-long")
+        with run("1993", rows=50, columns=80, env=env) as r:
+            r.wait_sheet()
+            check(r.bytes().startswith(enter), "the long smcup not sent whole at the start")
+            mark = len(r.bytes())
+            r.kill(signal.SIGTSTP)
+            r.wait_event("stopped")
+            r.wait_until("the long rmcup at the stop", lambda: r.output.find(leave, mark) >= 0)
+            mark = len(r.bytes())
+            r.kill(signal.SIGCONT)
+            r.wait_sheet(mark)
+            check(r.bytes().find(enter, mark) >= 0, "the long smcup not sent whole after the stop")
+            mark = len(r.bytes())
+            r.type(b"x")
+            status = r.wait_exit()
+            check(r.bytes().find(leave, mark) >= 0, "the long rmcup not sent whole at the end")
+            ends_as_found(r, status, exit_code(0), 50, 80, "long strings")
+        with run("1993", rows=50, columns=80, env=env) as r:
+            r.wait_sheet()
+            mark = len(r.bytes())
+            r.kill(signal.SIGTERM)
+            status = r.wait_exit()
+            check(r.bytes().find(leave, mark) >= 0, "the long rmcup not sent whole on SIGTERM")
+            ends_as_found(r, status, killed_by(signal.SIGTERM), 50, 80, "long strings, SIGTERM")
+
+        errors = tempfile.TemporaryFile()
+        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-textcup")
+        with run("1993", rows=50, columns=80, env=env, stderr=errors.fileno()) as r:
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            check(h.exited_with(status, 255), "text cup: " + h.describe(status))
+            check(said == b"zuvuza: the description of the terminal type 'zuvuza-textcup' gives "
+                          b"cup a text parameter: it cannot be used\n",
+                  "text cup: standard error says %r" % said)
+            check(r.bytes() == b"", "text cup: the terminal got %r" % r.bytes()[:80])
+            check(r.settings_as_found(), "text cup: terminal settings not as found")
+
+        fifo = os.path.join(folder, "z", "zuvuza-fifo")
+        os.mkfifo(fifo)
+        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-fifo")
+        with run("1993", rows=50, columns=80, env=env) as r:
+            writer = None
+
+            def reading():
+                nonlocal writer
+                try:
+                    writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                except OSError:
+                    return False
+                return True
+            r.wait_until("the description opened", reading)
+            r.type(b"\x03")
+            status = r.wait_exit()
+            os.close(writer)
+            check(h.died_by(status, signal.SIGINT),
+                  "Ctrl+C while the description is read: " + h.describe(status))
+            # The terminal's own echo of the key, and nothing from the program.
+            check(r.bytes() in (b"", b"^C"),
+                  "a blocked description: the terminal got %r" % r.bytes()[:80])
+            check(r.settings_as_found(), "a blocked description: terminal settings not as found")
+
+
+@case
+def start_up_modes_undone():
+    """What the start-up sets is undone at the end, or not sent at all: no
+    meta mode (xterm's smm), which nothing would reset."""
+    with run("1993", rows=50, columns=80, env=dict(os.environ, TERM="xterm")) as r:
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
+        check(b"\x1b[?1034h" not in r.bytes(), "meta mode sent, and never reset")
+
+
+@case
+def emacs_shell_without_a_type():
+    """TERM unset inside Emacs' shell: the dumb terminal it is (the one-line
+    message, status 255); TERM unset elsewhere keeps the xterm fallback."""
+    env = {k: v for k, v in os.environ.items() if k != "TERM"}
+    errors = tempfile.TemporaryFile()
+    with h.PtyRun(PROGRAM, ["1993"], rows=50, columns=80, stderr=errors.fileno(),
+                  env=dict(env, INSIDE_EMACS="29.1,comint", TERM="")) as r:
+        status = r.wait_exit()
+        errors.seek(0)
+        said = errors.read()
+        check(h.exited_with(status, 255), "inside Emacs: " + h.describe(status))
+        check(said.startswith(b"zuvuza: the terminal has no type") and said.count(b"\n") == 1,
+              "inside Emacs: standard error says %r" % said)
+        check(r.bytes() == b"", "inside Emacs: the terminal got %r" % r.bytes()[:80])
+        check(r.settings_as_found(), "inside Emacs: terminal settings not as found")
+    with h.PtyRun(PROGRAM, ["1993"], rows=50, columns=80, env=dict(env, TERM="")) as r:
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "TERM unset elsewhere")
+
+
+@case
+def settings_of_another_program_kept():
+    """Another program changed the terminal's settings while the sheet was
+    up (a pager on the same terminal): they are left to it at the end."""
+    with run("1993", rows=50, columns=80) as r:
+        r.wait_sheet()
+        pager = h.termios.tcgetattr(r.master)
+        pager[3] = (pager[3] | h.termios.ISIG) & ~(h.termios.ICANON | h.termios.ECHO)
+        pager[6][h.termios.VMIN] = 1
+        h.termios.tcsetattr(r.master, h.termios.TCSANOW, pager)
+        r.type(b"x")
+        check(h.exited_with(r.wait_exit(), 0), "did not end with status 0")
+        check(h.termios.tcgetattr(r.master) == pager, "the other program's settings overwritten")
+        check(r.bytes().rfind(h.LEAVE_ALTERNATE) > 0, "the alternate screen not left")
+
+
+@case
+def no_colour_wanted():
+    """NO_COLOR set and not empty: the same sheet without colours; empty, as
+    if unset."""
+    colour = re.compile(rb"\x1b\[(3|4)[0-7]m|\x1b\[(38|48);[25];")
+    for value, coloured in (("1", False), ("", True)):
+        with run("1993", rows=50, columns=80, env=dict(os.environ, NO_COLOR=value)) as r:
+            r.wait_sheet()
+            r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "NO_COLOR=%r" % value)
+            out = r.bytes()
+            check(bool(colour.search(out)) == coloured,
+                  "NO_COLOR=%r: colours %s" % (value, "missing" if coloured else "sent"))
+            check("╔═".encode() in out and b"December" in out, "NO_COLOR=%r: no sheet" % value)
+
+
 # ---- The codeset, and what is typed ----
 
 class Missing(Exception):
@@ -599,7 +927,8 @@ class Tmux:
             time.sleep(0.05)
         for option in options:
             self.t("set-option", "-g", *option)
-        self.wait_for("the pane", lambda: "before the run" in self.screen())
+        # The line may be wrapped in a narrow pane.
+        self.wait_for("the pane", lambda: "before the run" in "".join(self.screen()))
         self.t("send-keys", "Enter")
 
     def t(self, *args):
@@ -706,6 +1035,24 @@ def notice_in_a_narrow_terminal():
                 "Enlarge the window to see it, or press any key to quit." % size)),
                 "%s: the notice reads %r" % (size, text))
             check(any(size in line for line in lines), "%s: the size is broken up" % size)
+            tmux.t("send-keys", "x")
+            check(tmux.status() == 0, size + ": status not 0")
+        finally:
+            tmux.close()
+
+
+@case
+def tiny_notice_keeps_the_key_line():
+    """However small the terminal, the notice says that a key quits, as far
+    as the width allows: it is the last line to go."""
+    for columns, rows, notice in ((20, 5, "The year sheet needs 80 x 50. Press any key to quit."),
+                                  (10, 3, "Press any key to quit.")):
+        tmux = Tmux(columns, rows, ["1993"])
+        try:
+            size = "%d x %d" % (columns, rows)
+            tmux.wait_for("the notice", lambda: "quit." in "".join(tmux.screen()))
+            lines = [line.strip() for line in tmux.screen() if line.strip()]
+            check(" ".join(lines) == notice, "%s: the notice reads %r" % (size, lines))
             tmux.t("send-keys", "x")
             check(tmux.status() == 0, size + ": status not 0")
         finally:

@@ -53,9 +53,16 @@ class PtyRun:
 
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  hold_requests=False, controlling=True, close_standard=False,
-                 stdin=None, stdout=None, stderr=None, limits=None, ignore=()):
+                 stdin=None, stdout=None, stderr=None, limits=None, ignore=(),
+                 request_delay=0.0, keep_left=False):
         self.grows = grows
         self.hold_requests = hold_requests
+        # A terminal that carries out each size request this long after it
+        # came, in order (as a slow or remote one does).
+        self.request_delay = request_delay
+        self.delayed = []  # (due, rows, columns) not yet carried out
+        self.carried_out = 0  # size requests carried out so far
+        self.left = None  # with keep_left: what the program left unread
         self.output = bytearray()
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
@@ -66,6 +73,7 @@ class PtyRun:
         environment = dict(env if env is not None else os.environ)
         environment.setdefault("TERM", "xterm")
         master, slave = pty.openpty()
+        self.slave_name = os.ttyname(slave)
         set_size(slave, rows, columns)
         # Cooked, as a shell leaves the terminal.
         attributes = termios.tcgetattr(slave)
@@ -103,6 +111,8 @@ class PtyRun:
                     elif os.WIFCONTINUED(status):
                         os.write(events_write, b"continued\n")
                     else:
+                        if keep_left:
+                            os.write(events_write, b"left %s\n" % self._unread(slave).hex().encode())
                         os.write(events_write, b"status %d\n" % status)
                         os._exit(0)
             except BaseException:
@@ -118,6 +128,8 @@ class PtyRun:
         self.pid = int(line.split()[1])
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        if request_delay > 0:
+            threading.Thread(target=self._carry_out_late, daemon=True).start()
         self.watcher = threading.Thread(target=self._watch, daemon=True)
         self.watcher.start()
 
@@ -162,6 +174,26 @@ class PtyRun:
         finally:
             os._exit(127)
 
+    @staticmethod
+    def _unread(slave):
+        """What is queued on the terminal for its next reader, as the shell
+        would read it once the program has ended; the settings as found."""
+        os.tcsetpgrp(slave, os.getpgrp())
+        settings = termios.tcgetattr(slave)
+        reading = termios.tcgetattr(slave)
+        reading[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+        reading[6][termios.VMIN] = 0
+        reading[6][termios.VTIME] = 0
+        termios.tcsetattr(slave, termios.TCSANOW, reading)
+        left = b""
+        while True:
+            chunk = os.read(slave, 4096)
+            if not chunk:
+                break
+            left += chunk
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+        return left
+
     def _event_line(self):
         line = b""
         while not line.endswith(b"\n"):
@@ -182,6 +214,8 @@ class PtyRun:
                     return
                 if line.startswith("status "):
                     self.status = int(line.split()[1])
+                elif line.startswith("left"):
+                    self.left = bytes.fromhex(line[4:].strip())
                 else:
                     self.events.append(line)
                 self.lock.notify_all()
@@ -209,12 +243,30 @@ class PtyRun:
                 for match in SIZE_REQUEST.finditer(self.output, self.scanned):
                     rows, columns = int(match.group(1)), int(match.group(2))
                     self.requests.append((rows, columns, match.start()))
-                    if self.grows and not self.hold_requests:
+                    if self.grows and self.request_delay > 0:
+                        self.delayed.append((time.monotonic() + self.request_delay, rows, columns))
+                    elif self.grows and not self.hold_requests:
                         set_size(self.master, rows, columns)
+                        self.carried_out += 1
                     self.scanned = match.end()
                 # A request cut off at the end is found whole next time.
                 self.scanned = max(self.scanned, len(self.output) - 16)
                 self.lock.notify_all()
+
+    def _carry_out_late(self):
+        while True:
+            with self.lock:
+                if self.closed:
+                    return
+                due = self.delayed[0] if self.delayed else None
+                if due is not None and due[0] <= time.monotonic():
+                    self.delayed.pop(0)
+                    set_size(self.master, due[1], due[2])
+                    self.carried_out += 1
+                    self.lock.notify_all()
+                    continue
+                wait = 0.1 if due is None else min(0.1, due[0] - time.monotonic())
+                self.lock.wait(max(wait, 0.001))
 
     # ---- What a test does ----
 
@@ -250,6 +302,24 @@ class PtyRun:
 
     def kill(self, number):
         os.kill(self.pid, number)
+
+    def stop_output(self, stopped=True):
+        """The terminal stops taking output (as after Ctrl+S, or a terminal
+        that stopped reading): the program's writes block until it is
+        resumed."""
+        fd = os.open(self.slave_name, os.O_RDWR | os.O_NOCTTY)
+        try:
+            termios.tcflow(fd, termios.TCOOFF if stopped else termios.TCOON)
+        finally:
+            os.close(fd)
+
+    def blocked_in_write(self):
+        """The program sleeps in a write()."""
+        try:
+            with open("/proc/%d/syscall" % self.pid) as f:
+                return f.read().split()[0] == "1"
+        except (OSError, IndexError):
+            return False
 
     def resize(self, rows, columns):
         set_size(self.master, rows, columns)

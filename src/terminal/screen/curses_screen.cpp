@@ -2,13 +2,14 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -159,9 +160,7 @@ struct CursesScreen::State {
   SCREEN* screen = nullptr;
   FILE* out = nullptr;
   FILE* in = nullptr;
-  int outFd = -1;
-  std::string outBytes;  // reused for each update
-  std::string drawn;     // what the renderer wrote since the last take
+  std::string drawn;  // what the renderer wrote since the last take
   std::optional<ScreenRenderer> renderer;
 
   explicit State(const ScreenGlyphs& g) : glyphs(g) {}
@@ -169,29 +168,79 @@ struct CursesScreen::State {
   ~State() {
     if (screen != nullptr) {
       set_term(screen);
-      if (!isendwin()) endwin();  // its output is dropped with the memory file
+      if (!isendwin()) endwin();  // its output goes nowhere
       delscreen(screen);
     }
-    if (out != nullptr) {
-      std::fclose(out);
-    } else if (outFd >= 0) {
-      close(outFd);
-    }
+    if (out != nullptr) std::fclose(out);
     if (in != nullptr) std::fclose(in);
   }
 };
 
-CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs)
+namespace {
+
+// The dispositions of the signals that ncurses takes for itself when they
+// are left at their default as it starts; they are put back as found, so
+// that the session's own signals see what the process had.
+class CursesSignals {
+ public:
+  CursesSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      kept_[i] = sigaction(kSignals[i], nullptr, &found_[i]) == 0;
+    }
+  }
+  ~CursesSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      if (kept_[i]) sigaction(kSignals[i], &found_[i], nullptr);
+    }
+  }
+  CursesSignals(const CursesSignals&) = delete;
+  CursesSignals& operator=(const CursesSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGWINCH};
+  struct sigaction found_[std::size(kSignals)]{};
+  bool kept_[std::size(kSignals)] = {};
+};
+
+// The parameterised strings the renderer and the session format with
+// numbers: one that would take a text parameter (%s, %l) would read a
+// number as the address of a text.
+constexpr const char* kNumberStrings[] = {"cup", "csr", "setaf", "setab", "setf", "setb"};
+
+// Why a description could not be read, where it is worth telling: the
+// process is at its limit of open files when not even one more can be had.
+std::string WhyNotRead(int fd, int error) {
+  if (error == EMFILE || error == ENFILE) return Reason(error);
+  int probe = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    close(probe);
+    return {};
+  }
+  error = errno;
+  return error == EMFILE || error == ENFILE ? Reason(error) : std::string();
+}
+
+}  // namespace
+
+CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs,
+                           const CursesOptions& options)
     : state_(std::make_unique<State>(glyphs)) {
   CheckCells(size);
   State& s = *state_;
-  s.outFd = memfd_create("zuvuza-screen", MFD_CLOEXEC);
-  if (s.outFd < 0) {
-    throw TerminalFailure("cannot make the screen's memory file" + Reason(errno));
+  const char* type = std::getenv("TERM");
+  bool typed = type != nullptr && *type != '\0';
+  if (!typed && !options.untypedIsXterm) {
+    throw TerminalFailure(
+        "the terminal has no type (TERM is not set), as in Emacs' shell, and so no cursor "
+        "addressing, which the year sheet needs");
   }
-  s.out = fdopen(s.outFd, "w");
-  if (s.out == nullptr)
-    throw TerminalFailure("cannot open the screen's memory file" + Reason(errno));
+  // What ncurses writes itself (its set-up, keypad mode) goes nowhere: the
+  // session composes what the terminal is sent, and /dev/null is no file
+  // that a limit on file sizes covers.
+  s.out = std::fopen("/dev/null", "we");
+  if (s.out == nullptr) {
+    throw TerminalFailure("cannot open /dev/null for the screen library" + Reason(errno));
+  }
   int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (inFd >= 0) s.in = fdopen(inFd, "r");
   if (s.in == nullptr) {
@@ -199,24 +248,33 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
     if (inFd >= 0) close(inFd);
     throw TerminalFailure("cannot open the terminal for its keys" + Reason(error));
   }
-  const char* type = std::getenv("TERM");
+  int error = 0;
   {
+    CursesSignals signals;
     SizeInEnvironment environment(size);
     errno = 0;
     s.screen = newterm(nullptr, s.out, s.in);
+    error = errno;
     // An unknown terminal type is taken for an xterm, which most terminals
-    // follow.
-    if (s.screen == nullptr) s.screen = newterm("xterm", s.out, s.in);
+    // follow; a limit on open files is no unknown type.
+    std::string why = s.screen == nullptr ? WhyNotRead(fd, error) : std::string();
+    if (s.screen == nullptr && why.empty()) {
+      errno = 0;
+      s.screen = newterm("xterm", s.out, s.in);
+      error = errno;
+    }
+    if (s.screen == nullptr && !why.empty()) {
+      throw TerminalFailure("cannot read the description of the terminal type '" +
+                            std::string(typed ? type : "xterm") + "'" + why);
+    }
   }
   if (s.screen == nullptr) {
-    int error = errno;
     if (error == ENOMEM) throw NoMemoryForScreen(size);
-    std::string name = type != nullptr && *type != '\0' ? type : "xterm";
+    std::string name = typed ? type : "xterm";
     if (name != "xterm") name += "' (nor 'xterm";
     // What else an open or a read of the description met is not worth telling.
-    bool telling = error == EMFILE || error == ENFILE;
     throw TerminalFailure("cannot read the description of the terminal type '" + name + "'" +
-                          (telling ? Reason(error) : std::string()));
+                          WhyNotRead(fd, error));
   }
   set_term(s.screen);
   if (!HasString("cup")) {
@@ -224,49 +282,56 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
     throw TerminalFailure("the terminal type '" + name +
                           "' has no cursor addressing, which the year sheet needs");
   }
+  for (const char* name : kNumberStrings) {
+    if (!TerminfoTakesNumbers(name)) {
+      throw TerminalFailure("the description of the terminal type '" + std::string(termname()) +
+                            "' gives " + name + " a text parameter: it cannot be used");
+    }
+  }
   raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  // Bytes 80h-FFh as typed; the meta mode that this sends to a terminal
+  // goes nowhere, so that nothing of it needs undoing.
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   // Nothing is drawn through ncurses: a key read must not show its blank
   // screen.
   untouchwin(stdscr);
-  // What ncurses keeps in its own buffer (the meta mode) goes out with the
-  // cursor hidden.
   curs_set(0);
-  s.renderer.emplace(StringsOfTerminal(), GlyphBytesOf(glyphs), TerminalSize{LINES, COLS});
+  TerminalStrings strings = StringsOfTerminal();
+  if (!options.colour) {
+    strings.colours = false;
+    strings.sixteenColours = false;
+  }
+  s.renderer.emplace(std::move(strings), GlyphBytesOf(glyphs), TerminalSize{LINES, COLS});
 }
 
 CursesScreen::~CursesScreen() = default;
 
 std::string CursesScreen::takeOutput() {
-  State& s = *state_;
-  std::fflush(s.out);
-  off_t length = lseek(s.outFd, 0, SEEK_CUR);
-  if (length <= 0) {
-    std::string drawn;
-    drawn.swap(s.drawn);
-    return drawn;
-  }
-  s.outBytes.resize(static_cast<std::size_t>(length));
-  std::size_t got = 0;
-  while (got < s.outBytes.size()) {
-    ssize_t n =
-        pread(s.outFd, s.outBytes.data() + got, s.outBytes.size() - got, static_cast<off_t>(got));
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (ftruncate(s.outFd, 0) != 0) {
-    // The bytes are taken; a file that cannot shrink is only overwritten.
-  }
-  lseek(s.outFd, 0, SEEK_SET);
-  std::string taken = s.outBytes.substr(0, got) + s.drawn;
-  s.drawn.clear();
-  return taken;
+  std::string drawn;
+  drawn.swap(state_->drawn);
+  return drawn;
+}
+
+std::string CursesScreen::enterString() const {
+  set_term(state_->screen);
+  // As ncurses' own set-up would write them, less its meta mode: the
+  // alternate character set enabled, the alternate screen, the whole screen
+  // the scrolling region, attributes and insert mode off, automatic margins
+  // on, keypad mode, the cursor hidden.
+  return TerminfoString("enacs") + TerminfoString("smcup") + TerminfoString("csr", 0, LINES - 1) +
+         TerminfoString("sgr0") + TerminfoString("rmir") + TerminfoString("smam") +
+         TerminfoString("smkx") + TerminfoString("civis");
+}
+
+void CursesScreen::flushInput() {
+  set_term(state_->screen);
+  flushinp();
 }
 
 std::string CursesScreen::capability(const char* name) const {

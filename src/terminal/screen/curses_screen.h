@@ -2,10 +2,10 @@
 // (its capabilities, key strings, colours and line-drawing set) and key
 // decoding; the cells that changed are written by a ScreenRenderer of ours,
 // never by ncurses' own update, so that nothing ncurses draws later can
-// disturb them. What ncurses sends (modes at start, keypad mode) goes to a
-// memory file, not to the terminal: the session sends it with what the
-// renderer wrote in one write. The session decides when anything is sent
-// and in what order.
+// disturb them. What ncurses writes itself goes nowhere: the terminal is
+// sent only what the session composes from the description (enterString,
+// capability) and what the renderer wrote. The session decides when
+// anything is sent and in what order.
 #pragma once
 
 #include <memory>
@@ -22,17 +22,33 @@ namespace zuvuza {
 // The failure of a screen of `size` that memory cannot hold.
 TerminalFailure NoMemoryForScreen(TerminalSize size);
 
+// What the session knows that the description does not say.
+struct CursesOptions {
+  // TERM unset is taken for an xterm (false: it is a terminal without cursor
+  // addressing, as in Emacs' shell).
+  bool untypedIsXterm = true;
+  // Colours where the terminal has them (false: drawn as on a terminal
+  // without colours).
+  bool colour = true;
+};
+
 class CursesScreen {
  public:
-  // ncurses for the terminal on `fd`, of `size`; throws TerminalFailure when
-  // it cannot be set up or the terminal has no cursor addressing.
-  CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs);
+  // ncurses for the terminal on `fd`, of `size`, its description read; the
+  // terminal itself is not touched. Throws TerminalFailure when it cannot be
+  // set up, or the description cannot be used (no cursor addressing, a
+  // number string that takes a text).
+  CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs,
+               const CursesOptions& options = {});
   ~CursesScreen();
   CursesScreen(const CursesScreen&) = delete;
   CursesScreen& operator=(const CursesScreen&) = delete;
 
-  // What ncurses wrote since the last call; it is then forgotten.
+  // What the renderer wrote since the last call; it is then forgotten.
   std::string takeOutput();
+  // What takes the full screen at the present size, as ncurses' own set-up
+  // would send it but for the meta mode, which nothing would undo.
+  std::string enterString() const;
   // A string capability of the terminal's description with its padding
   // done; empty when the terminal has none.
   std::string capability(const char* name) const;
@@ -50,6 +66,8 @@ class CursesScreen {
   // (KEY_UP, ...); nothing when nothing more has come. Changes of size are
   // left out: the session notes them itself.
   std::optional<int> readCode();
+  // Drops every key typed and not yet read.
+  void flushInput();
   // The terminal was given back and taken again: the cursor's state shown
   // is not known.
   void forgetCursor();
