@@ -790,8 +790,8 @@ def emacs_shell_without_a_type():
     message, status 255); TERM unset elsewhere keeps the xterm fallback."""
     env = {k: v for k, v in os.environ.items() if k != "TERM"}
     errors = tempfile.TemporaryFile()
-    with h.PtyRun(PROGRAM, ["1993"], rows=50, columns=80, stderr=errors.fileno(),
-                  env=dict(env, INSIDE_EMACS="29.1,comint", TERM="")) as r:
+    with run("1993", rows=50, columns=80, stderr=errors.fileno(),
+             env=dict(env, INSIDE_EMACS="29.1,comint", TERM="")) as r:
         status = r.wait_exit()
         errors.seek(0)
         said = errors.read()
@@ -800,7 +800,7 @@ def emacs_shell_without_a_type():
               "inside Emacs: standard error says %r" % said)
         check(r.bytes() == b"", "inside Emacs: the terminal got %r" % r.bytes()[:80])
         check(r.settings_as_found(), "inside Emacs: terminal settings not as found")
-    with h.PtyRun(PROGRAM, ["1993"], rows=50, columns=80, env=dict(env, TERM="")) as r:
+    with run("1993", rows=50, columns=80, env=dict(env, TERM="")) as r:
         r.wait_sheet()
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "TERM unset elsewhere")
