@@ -17,7 +17,7 @@
 namespace zuvuza {
 namespace {
 
-enum class Kind { Bytes, Settings, SizeBack };
+enum class Kind { Bytes, Settings, SizeBack, Font };
 
 // Plain data, so that nothing of it is destroyed at exit before the restore
 // that exit() runs; the bytes are on the heap, made when the step is added.
@@ -28,6 +28,7 @@ struct Step {
   termios saved{};
   termios ours{};
   TerminalSize old, asked, answer;
+  const ConsoleFont* font = nullptr;
 };
 
 // Written by the session only, each step whole before the count that makes
@@ -183,6 +184,9 @@ void Run(int fd, const Step& step, const timespec* deadline) {
     case Kind::SizeBack:
       SizeBack(fd, step, deadline);
       break;
+    case Kind::Font:
+      step.font->restore();
+      break;
   }
 }
 
@@ -292,6 +296,13 @@ void UpdateEmergencySizeBack(int step, TerminalSize old, TerminalSize asked, Ter
   steps[step].old = old;
   steps[step].asked = asked;
   steps[step].answer = answer;
+}
+
+int AddEmergencyFont(const ConsoleFont& font) {
+  Step step;
+  step.kind = Kind::Font;
+  step.font = &font;
+  return Add(step);
 }
 
 void RunEmergencyStep(int step) {

@@ -3,7 +3,7 @@
 // terminal, each kept here as bytes or settings the moment it is made
 // (copied whole, however long), undone last first. Async-signal-safe:
 // write(), fcntl(), tcgetattr(), tcsetattr(), ioctl(), poll() and
-// clock_gettime() only, on what was made before. The session undoes its
+// clock_gettime() only, on what was made before (a console's font too). The session undoes its
 // changes through the same steps, so the two cannot drift apart.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "terminal/console/console_font.h"
 #include "terminal/screen/size.h"
 
 namespace zuvuza {
@@ -36,6 +37,8 @@ void UpdateEmergencySettings(int step, const termios& ours);
 int AddEmergencySizeBack(TerminalSize old, TerminalSize asked, TerminalSize answer);
 // A new request made since (after a stop and continue).
 void UpdateEmergencySizeBack(int step, TerminalSize old, TerminalSize asked, TerminalSize answer);
+// Puts the console's own font back (`font` lives while the step is kept).
+int AddEmergencyFont(const ConsoleFont& font);
 
 // Carries out step `step` now, leaving it in place; its writes wait for the
 // terminal as long as it takes.

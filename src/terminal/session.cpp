@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "terminal/emergency_restore.h"
 #include "terminal/keys/curses_keys.h"
+#include "terminal/screen/cp437.h"
 #include "terminal/screen/failure.h"
 #include "terminal/standard_files.h"
 
@@ -57,6 +59,19 @@ FoundTerminal OpenTerminal() {
   return {};
 }
 
+// The character of each code page 437 code, the Unicode map of the 8 x 8
+// font.
+std::span<const char32_t, 256> CodePage437() {
+  static const std::array<char32_t, 256> characters = [] {
+    std::array<char32_t, 256> made{};
+    for (int code = 0; code < 256; ++code) {
+      made[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+    }
+    return made;
+  }();
+  return characters;
+}
+
 // NO_COLOR set to anything but the empty text: the user wants no colours.
 bool NoColour() {
   const char* value = std::getenv("NO_COLOR");
@@ -85,6 +100,8 @@ TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   // Only a terminal needs the locale (its codeset): a run without one
   // leaves the locale files unread.
   glyphs_ = GlyphsForLocale();
+  // A Linux console's own font, kept before anything could change it.
+  consoleFont_.emplace(fd_);
   // The description is read before anything of the terminal or of the
   // signals is changed: while a description that blocks is read, Ctrl+C
   // still ends the process, and the terminal is as found.
@@ -124,6 +141,7 @@ void TerminalSession::loadDescription() {
   CursesOptions options;
   options.untypedIsXterm = facts_.untypedIsXterm;
   options.colour = !NoColour();
+  options.console = consoleFont_->console();
   TerminalSize now = size();
   try {
     curses_ = std::make_unique<CursesScreen>(fd_, now, *glyphs_, options);
@@ -202,8 +220,13 @@ void TerminalSession::enterFullScreen(const ScreenView& view) {
 
 void TerminalSession::requestSize() {
   TerminalSize before = size();
-  if (!facts_.sizeRequest || before.rows <= 0) return;
+  if (before.rows <= 0) return;
   if (before.rows >= needed_.rows && before.columns >= needed_.columns) return;
+  if (consoleFont_ && consoleFont_->console()) {
+    growConsole(before);
+    return;
+  }
+  if (!facts_.sizeRequest) return;
   // A grow request never shrinks a dimension.
   TerminalSize asked{std::max(before.rows, needed_.rows),
                      std::max(before.columns, needed_.columns)};
@@ -228,6 +251,23 @@ void TerminalSession::requestSize() {
   if (now != before && now != asked) UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
 }
 
+// A Linux console has no window to enlarge: an 8 x 8 font gives it the
+// rows, as the VGA's 8 x 8 character set did, where that makes it large
+// enough and the console takes the font. Its own font is put back with the
+// full screen, and by the emergency restore.
+void TerminalSession::growConsole(TerminalSize before) {
+  const ConsoleFont& font = *consoleFont_;
+  if (!font.available()) return;
+  if (fontStep_ < 0) {
+    if (font.rowsWith8x8(before.rows) < needed_.rows ||
+        font.columnsWith8x8(before.columns) < needed_.columns)
+      return;
+    fontStep_ = AddEmergencyFont(font);
+    record(fontStep_, [this] { fontStep_ = -1; });
+  }
+  consoleFont_->switchTo8x8(Font8x8(), CodePage437());
+}
+
 void TerminalSession::leaveFullScreen() {
   if (!fullScreen()) return;
   undoTo(fullScreenMark_);
@@ -247,7 +287,7 @@ void TerminalSession::takeContinue() {
 // is drawn anew from a cleared terminal.
 void TerminalSession::resume() {
   if (!fullScreen()) return;
-  if (sizeBackStep_ >= 0) requestSize();
+  if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize();
   curses_->forgetCursor();
   shownSize_ = TerminalSize{};
 }

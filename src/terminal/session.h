@@ -11,6 +11,9 @@
 // input, and only while they are still the ones set here; when standard
 // input is not the terminal, the terminal keeps its signal keys.
 //
+// A Linux console, which has no window, is given its rows by an 8 x 8 font
+// instead of the size request, its own font put back at the end.
+//
 // The order of the changes keeps the user's screen in the terminals that
 // act on the size request: the alternate screen is entered before the
 // request, and at the end the screen is cleared with the cursor home, the
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "terminal/console/console_font.h"
 #include "terminal/facts.h"
 #include "terminal/keys/decoder.h"
 #include "terminal/screen/curses_screen.h"
@@ -97,6 +101,7 @@ class TerminalSession {
   void record(int emergencyStep, std::function<void()> after = {});
   void undoTo(std::size_t mark);
   void requestSize();
+  void growConsole(TerminalSize before);
   void takeContinue();
   void resume();
   void followSize();
@@ -113,8 +118,10 @@ class TerminalSession {
   bool entered_ = false;                    // the full screen was taken before
   std::size_t fullScreenMark_ = kNone;
   TerminalSize needed_;
-  TerminalSize shownSize_;  // the size the full screen was last drawn for
-  int sizeBackStep_ = -1;   // the emergency step that asks the size back
+  TerminalSize shownSize_;                  // the size the full screen was last drawn for
+  int sizeBackStep_ = -1;                   // the emergency step that asks the size back
+  std::optional<ConsoleFont> consoleFont_;  // made for a terminal only
+  int fontStep_ = -1;                       // the emergency step that puts it back
   bool hungUp_ = false;
 };
 

@@ -308,6 +308,7 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
     strings.sixteenColours = false;
   }
   s.renderer.emplace(std::move(strings), GlyphBytesOf(glyphs), TerminalSize{LINES, COLS});
+  if (options.console) s.renderer->noticeFor(NoticePlace::kConsole);
 }
 
 CursesScreen::~CursesScreen() = default;

@@ -30,6 +30,8 @@ struct CursesOptions {
   // Colours where the terminal has them (false: drawn as on a terminal
   // without colours).
   bool colour = true;
+  // A Linux console: the size notice says what helps there.
+  bool console = false;
 };
 
 class CursesScreen {

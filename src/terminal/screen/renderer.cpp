@@ -170,8 +170,8 @@ void ScreenRenderer::showNotice(const ScreenView& view, std::string& out) {
   out += strings_.clear;
   row_ = 0;
   column_ = 0;
-  std::vector<std::string> lines =
-      SizeNotice(size_, TerminalSize{view.rows, view.columns}, size_.columns, size_.rows);
+  std::vector<std::string> lines = SizeNotice(size_, TerminalSize{view.rows, view.columns},
+                                              size_.columns, size_.rows, noticePlace_);
   int count = static_cast<int>(lines.size());
   int top = size_.rows > count ? (size_.rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < size_.rows; ++i) {

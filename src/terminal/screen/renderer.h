@@ -15,6 +15,7 @@
 
 #include "platform/devices.h"
 #include "terminal/screen/size.h"
+#include "terminal/screen/size_notice.h"
 
 namespace zuvuza {
 
@@ -56,6 +57,8 @@ class ScreenRenderer {
   void repaintFromClear();
   // The cursor's state on the terminal is not known.
   void forgetCursor();
+  // Where the size notice is shown (a window by default).
+  void noticeFor(NoticePlace place) { noticePlace_ = place; }
   // Appends to `out` what shows `view` centred on the terminal, or a notice
   // when the terminal is smaller than the view: only what changed since the
   // last show. Nothing when nothing changed.
@@ -102,6 +105,7 @@ class ScreenRenderer {
   bool fresh_ = true;        // nothing drawn yet on a fresh screen
   bool clearFirst_ = false;  // the next show begins with a clear
   bool noticeShown_ = false;
+  NoticePlace noticePlace_ = NoticePlace::kWindow;
   int cursorVisibility_ = -1;        // as last sent; -1 not known
   int cursorPlace_ = -2;             // row * columns + column of the cursor shown, -1 hidden
   std::vector<std::uint8_t> shown_;  // the cells as drawn; empty: draw all

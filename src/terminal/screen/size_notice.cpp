@@ -52,13 +52,18 @@ std::vector<std::string> Pieces(const std::vector<std::string>& words, std::size
 
 }  // namespace
 
-std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height) {
+std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height,
+                                    NoticePlace place) {
+  bool console = place == NoticePlace::kConsole;
   std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
   std::size_t rows = static_cast<std::size_t>(std::max(height, 1));
   using Sentence = std::vector<std::string>;
-  const Sentence hasSize = {"This", "terminal", "has", SizeText(has), "characters;"};
+  const Sentence hasSize = {"This", console ? "console" : "terminal", "has", SizeText(has),
+                            "characters;"};
   const Sentence needsSize = {"the", "year", "sheet", "needs", SizeText(needs) + "."};
-  const Sentence enlarge = {"Enlarge", "the", "window", "to", "see", "it,"};
+  const Sentence enlarge =
+      console ? Sentence{"Load", "a", "font", "8", "pixels", "high", "to", "see", "it,"}
+              : Sentence{"Enlarge", "the", "window", "to", "see", "it,"};
   const Sentence orQuit = {"or", "press", "any", "key", "to", "quit."};
   const Sentence sheetNeeds = {"The", "year", "sheet", "needs", SizeText(needs) + "."};
   const Sentence quit = {"Press", "any", "key", "to", "quit."};

@@ -9,11 +9,16 @@
 
 namespace zuvuza {
 
+// Where the notice is shown: in a terminal's window, which can be enlarged,
+// or on a Linux console, which has no window: there a smaller font helps.
+enum class NoticePlace { kWindow, kConsole };
+
 // The notice's lines, none wider than `width` (at least 1): words are kept
 // whole where they fit, and a size ("80 x 24") stays on one line where it
 // fits. Where the whole notice takes more than `height` lines, a shorter
 // one that fits, down to "Press any key to quit.", which is the last to go
 // (its first lines, when even that does not fit).
-std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height);
+std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height,
+                                    NoticePlace place = NoticePlace::kWindow);
 
 }  // namespace zuvuza

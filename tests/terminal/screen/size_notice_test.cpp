@@ -55,6 +55,16 @@ TEST(SizeNotice, WrappedToANarrowTerminal) {
   }
 }
 
+TEST(SizeNotice, OnAConsoleAFontHelps) {
+  EXPECT_EQ(SizeNotice({25, 80}, {50, 80}, 80, 25, NoticePlace::kConsole),
+            (std::vector<std::string>{
+                "This console has 80 x 25 characters;", "the year sheet needs 80 x 50.",
+                "Load a font 8 pixels high to see it,", "or press any key to quit."}));
+  EXPECT_EQ(SizeNotice({3, 40}, {50, 80}, 40, 3, NoticePlace::kConsole),
+            (std::vector<std::string>{"This console has 40 x 3 characters;",
+                                      "the year sheet needs 80 x 50.", "Press any key to quit."}));
+}
+
 // Too few rows for the whole notice: a shorter one that fits, the way out
 // the last thing to go.
 TEST(SizeNotice, ShorterInATerminalOfFewRows) {
