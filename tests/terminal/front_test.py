@@ -275,11 +275,12 @@ def stop_and_continue():
     draws the whole screen. After SIGSTOP (nothing to catch) and a shell that
     put its own settings back, SIGCONT does the same."""
     with run("1993", rows=24, columns=80, grows=True) as r:
-        r.wait_sheet()
-        mark = len(r.bytes())
+        mark = r.wait_sheet()
         r.kill(signal.SIGTSTP)
         r.wait_event("stopped")
-        r.wait_until("the alternate screen left", lambda: r.output.find(h.LEAVE_ALTERNATE, mark) > 0)
+        # Stopped, the program writes nothing more: once all it wrote is
+        # read, whatever comes is from after the continue.
+        r.wait_read()
         out = r.bytes()
         check(out.find(h.SHOW_CURSOR, mark) >= 0, "stopped with the cursor hidden")
         check(r.settings_as_found(), "stopped with the terminal raw")
@@ -296,13 +297,12 @@ def stop_and_continue():
             check(out.find(text, mark) >= 0, "%r not drawn anew after the continue" % text)
 
         r.kill(signal.SIGSTOP)
-        r.wait_event("stopped")
-        time.sleep(0.2)  # what was written before the stop has been read
-        drawn = r.bytes().count(b"January")
+        r.wait_event("stopped", 2)
+        mark = r.wait_read()
         r.set_cooked()  # as a shell does when it takes the terminal back
         r.kill(signal.SIGCONT)
         r.wait_until("the sheet drawn anew after SIGSTOP",
-                     lambda: r.output.count(b"January") > drawn)
+                     lambda: r.output.find(b"January", mark) >= 0)
         r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0))
