@@ -73,6 +73,18 @@ def ends_as_found(run_, status, want, rows=24, columns=80, what=""):
         check(out.rfind(h.SHOW_CURSOR) > entered, label + "the cursor was not shown again")
 
 
+def restored_in_order(run_, mark, back, what=""):
+    """After `mark`: the screen cleared with the cursor home, then the size
+    asked back (the request `back`), then the alternate screen left."""
+    out = run_.bytes()
+    home = out.find(h.CLEAR_HOME, mark)
+    asked = out.find(back, mark)
+    left = out.find(h.LEAVE_ALTERNATE, mark)
+    check(0 <= home < asked < left,
+          "%snot: cleared and home, size back, alternate screen left (%d %d %d)" %
+          ((what + ": ") if what else "", home, asked, left))
+
+
 def exit_code(code):
     return lambda status: h.exited_with(status, code)
 
@@ -99,13 +111,7 @@ def size_request_order():
         key_at = len(out)
         r.type(b"x")
         status = r.wait_exit()
-        out = r.bytes()
-        home = out.find(h.CLEAR_HOME, key_at)
-        back = out.find(b"\x1b[8;24;80t", key_at)
-        left = out.find(h.LEAVE_ALTERNATE, key_at)
-        check(0 <= home < back < left,
-              "not: cleared and home, size back, alternate screen left (%d %d %d)" %
-              (home, back, left))
+        restored_in_order(r, key_at, b"\x1b[8;24;80t")
         ends_as_found(r, status, exit_code(0))
 
 
@@ -212,8 +218,11 @@ def key_wait_sleeps():
 # ---- Signals ----
 
 ENDING_SIGNALS = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "TRAP", "PWR", "STKFLT", "IO",
-                  "TERM", "HUP", "QUIT", "XCPU", "XFSZ", "SYS", "ABRT", "PIPE", "RTMIN",
-                  "RTMAX"]
+                  "TERM", "HUP", "QUIT", "XCPU", "XFSZ", "SYS", "ABRT", "PIPE", "BUS",
+                  "ILL", "SEGV", "RTMIN", "RTMAX"]
+
+# Those of them that would leave a core file: none is made.
+NO_CORE = {h.resource.RLIMIT_CORE: 0}
 
 
 def signal_number(name):
@@ -230,10 +239,12 @@ def ending_signals_at_the_key_wait():
     found (settings, size, alternate screen, cursor), then the end by it."""
     for name in ENDING_SIGNALS:
         number = signal_number(name)
-        with run("1993", rows=24, columns=80, grows=True) as r:
-            r.wait_sheet()
+        with run("1993", rows=24, columns=80, grows=True, limits=NO_CORE) as r:
+            mark = r.wait_sheet()
             r.kill(number)
-            ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
+            status = r.wait_exit()
+            restored_in_order(r, mark, b"\x1b[8;24;80t", "SIG" + name)
+            ends_as_found(r, status, killed_by(number), what="SIG" + name)
 
 
 @case
@@ -282,6 +293,7 @@ def stop_and_continue():
         # read, whatever comes is from after the continue.
         r.wait_read()
         out = r.bytes()
+        restored_in_order(r, mark, b"\x1b[8;24;80t", "stopped")
         check(out.find(h.SHOW_CURSOR, mark) >= 0, "stopped with the cursor hidden")
         check(r.settings_as_found(), "stopped with the terminal raw")
         check(r.size() == (24, 80), "stopped with the terminal at %s" % (r.size(),))
