@@ -189,28 +189,37 @@ def repaint_after_size_change():
             ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100, term)
 
 
-def switches(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    return 0
+# The number of ppoll on this machine, for the system call a process sleeps in.
+PPOLL = {"x86_64": 271, "aarch64": 73, "riscv64": 73, "ppc64le": 281, "s390x": 302}
+
+
+def sleeping_without_timeout(pid):
+    """The process sleeps in ppoll with no timeout (/proc/PID/syscall: the
+    number, then the arguments: fds, nfds, timeout, mask, ...)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return (len(fields) > 3 and fields[0] == str(PPOLL[os.uname().machine]) and
+            int(fields[3], 16) == 0)
 
 
 @case
 def key_wait_sleeps():
     """The key wait sleeps until a key, a change of size or a signal: an idle
-    sheet does not wake up at all (it used to, a hundred times a second)."""
+    sheet sleeps in a wait without a timeout, which nothing but one of those
+    ends (it used to wake up a hundred times a second)."""
+    if os.uname().machine not in PPOLL:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
     with run("1993", rows=50, columns=80) as r:
         r.wait_sheet()
-        time.sleep(0.2)  # the first sheet out
-        before = switches(r.pid)
-        time.sleep(1.0)
-        woken = switches(r.pid) - before
-        check(woken <= 2, "the idle key wait woke %d times in a second" % woken)
+        r.wait_until("the key wait asleep without a timeout",
+                     lambda: sleeping_without_timeout(r.pid))
         mark = len(r.bytes())
         r.resize(60, 100)  # wakes it: the sheet anew, centred
         r.wait_sheet(mark)
+        r.wait_until("the key wait asleep again", lambda: sleeping_without_timeout(r.pid))
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
 
