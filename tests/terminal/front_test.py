@@ -150,6 +150,28 @@ def user_size_kept():
 
 
 @case
+def smaller_size_taken():
+    """A terminal whose screen has room for fewer rows than asked takes what
+    it can: the notice at that size, and at every end the size it had at the
+    start asked back and taken."""
+    for ending in ("key", "TERM"):
+        with run("1993", rows=24, columns=80, grows=True, largest=(40, 90)) as r:
+            r.wait_for(b"80 x 40")  # the notice, at the size taken
+            check([request[:2] for request in r.requests] == [(50, 80)],
+                  "%s: the requests are not 80 x 50 alone: %r" % (ending, r.requests))
+            check(r.size() == (40, 80), "%s: the terminal took %s" % (ending, r.size()))
+            mark = len(r.bytes())
+            if ending == "key":
+                r.type(b"x")
+                status, want = r.wait_exit(), exit_code(0)
+            else:
+                r.kill(signal.SIGTERM)
+                status, want = r.wait_exit(), killed_by(signal.SIGTERM)
+            restored_in_order(r, mark, b"\x1b[8;24;80t", ending)
+            ends_as_found(r, status, want, what=ending)
+
+
+@case
 def konsole_gets_no_request():
     """Konsole changes its terminal's size without its window: no request
     there, the notice instead."""
