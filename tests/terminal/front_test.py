@@ -372,6 +372,51 @@ def stop_and_continue():
 
 
 @case
+def raw_mode_and_signal_keys():
+    """Raw mode while the sheet is shown: no input or output processing, no
+    echo, no signals or flow control from the keyboard, a byte at a time.
+    So Ctrl+C, Ctrl+\\, Ctrl+Z, Ctrl+S and Ctrl+Q are keys like any other."""
+    off = {
+        "input": (0, ["IGNBRK", "BRKINT", "PARMRK", "ISTRIP", "INLCR", "IGNCR", "ICRNL", "IXON"]),
+        "output": (1, ["OPOST"]),
+        "local": (3, ["ECHO", "ECHONL", "ICANON", "ISIG", "IEXTEN"]),
+    }
+    for key in (b"\x03", b"\x1c", b"\x1a", b"\x13", b"\x11"):
+        with run("1993", rows=50, columns=80) as r:
+            r.wait_sheet()
+            settings = r.terminal_settings()
+            for group, (index, names) in off.items():
+                left = [name for name in names if settings[index] & getattr(h.termios, name)]
+                check(not left, "%r: %s flags left on in raw mode: %s" % (key, group, left))
+            cc = settings[6]
+            check(cc[h.termios.VMIN] in (1, b"\x01") and cc[h.termios.VTIME] in (0, b"\x00"),
+                  "%r: not a byte at a time (VMIN %r, VTIME %r)" %
+                  (key, cc[h.termios.VMIN], cc[h.termios.VTIME]))
+            r.type(key)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "key %r" % key)
+
+
+@case
+def signals_blocked_at_start():
+    """Started with the resize, stop and continue signals blocked (a parent
+    may leave them so): the key wait still wakes for a change of size, and
+    a stop and a continue still give the terminal back and take it again."""
+    blocked = [signal.SIGWINCH, signal.SIGTSTP, signal.SIGCONT]
+    with run("1993", rows=50, columns=80, blocked=blocked) as r:
+        mark = r.wait_sheet()
+        r.resize(60, 100)
+        mark = r.wait_sheet(mark + 1)
+        r.kill(signal.SIGTSTP)
+        r.wait_event("stopped")
+        mark = r.wait_read()
+        check(r.settings_as_found(), "stopped with the terminal raw")
+        r.kill(signal.SIGCONT)
+        r.wait_sheet(mark)
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
+
+
+@case
 def stack_overflow():
     """A crash for want of stack, in the screen library among others: the
     emergency restore runs on a stack of its own."""
