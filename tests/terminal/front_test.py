@@ -300,8 +300,9 @@ def ending_signals_during_start_up():
 
 @case
 def ignored_signals_stay_ignored():
-    """A signal ignored at start (nohup, trap '' HUP) stays ignored."""
-    ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM]
+    """A signal ignored at start (nohup, trap '' HUP, a shell without job
+    control for SIGTSTP) stays ignored."""
+    ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM, signal.SIGQUIT, signal.SIGTSTP]
     with run("1993", rows=50, columns=80, ignore=ignored) as r:
         r.wait_sheet()
         for number in ignored:
