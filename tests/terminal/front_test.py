@@ -543,18 +543,46 @@ def front_end_failures_are_told():
         check(b"Overflow in module" in r.bytes(), "error stop on dumb: no error line")
 
 
+def standard_files_are_null(r, closed, what):
+    files = r.open_files()
+    for fd in closed:
+        check(files[fd] == "/dev/null", "%s: fd %d is %s during the run, not /dev/null" %
+              (what, fd, files[fd]))
+
+
 @case
 def standard_files_closed():
-    """With fds 0-2 closed the terminal is not opened on one of them: the
-    date and banner go to standard output (/dev/null now), not into the
-    screen; the end of standard input ends the run."""
-    with run("1993", rows=50, columns=80, close_standard=True) as r:
+    """With fds 0-2 closed the terminal is not opened on one of them: each is
+    /dev/null for the run, the date and banner go to standard output
+    (/dev/null now), not into the screen; the end of standard input ends the
+    run."""
+    # Held at its first write to the terminal, which takes no output yet:
+    # by then it has opened the terminal, and its files can be looked at.
+    with run("1993", rows=50, columns=80, close_standard=True, hold_output=True) as r:
+        r.wait_until("the terminal opened", r.holds_terminal)
+        standard_files_are_null(r, (0, 1, 2), "fds 0-2 closed")
+        r.release_output()
         status = r.wait_exit()
         out = r.bytes()
         check("╔".encode() in out, "no sheet drawn")
         check(h.BANNER not in out and b"-19" not in out and b"-20" not in out,
               "the banner or the date reached the screen")
         ends_as_found(r, status, exit_code(0), 50, 80)
+    # Some of them closed, standard input the terminal: the key wait waits.
+    for closed in ((2,), (1, 2), (0, 2)):
+        what = "fds %s closed" % ", ".join(map(str, closed))
+        with run("1993", rows=50, columns=80, close_standard=closed, hold_output=True) as r:
+            r.wait_until("the terminal opened", r.holds_terminal)
+            standard_files_are_null(r, closed, what)
+            r.release_output()
+            if 0 not in closed:
+                r.wait_for(b"December")
+                r.type(b"x")
+            out_of_screen = 1 in closed
+            status = r.wait_exit()
+            check((h.BANNER not in r.bytes()) == out_of_screen,
+                  "%s: the banner %s the screen" % (what, "reached" if out_of_screen else "is not on"))
+            ends_as_found(r, status, exit_code(0), 50, 80, what)
 
 
 @case
