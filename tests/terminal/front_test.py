@@ -810,12 +810,23 @@ def centred_in_a_larger_terminal():
 @case
 def notice_in_a_narrow_terminal():
     """The size notice stays readable in a terminal narrower than its lines:
-    wrapped, centred, nothing cut."""
-    for columns, rows in ((30, 20), (16, 12)):
+    wrapped, each line centred, the lines in the middle rows, nothing cut."""
+    for columns, rows in ((30, 20), (16, 12), (60, 9)):
         tmux = Tmux(columns, rows, ["1993"])
         try:
             size = "%d x %d" % (columns, rows)
-            tmux.wait_for("the notice", lambda: "needs" in "".join(tmux.screen()))
+            tmux.wait_for("the notice", lambda: "quit." in "".join(tmux.screen()))
+            screen = tmux.screen()[:rows]
+            shown = [number for number, line in enumerate(screen) if line.strip()]
+            top = (rows - len(shown)) // 2
+            check(shown == list(range(top, top + len(shown))),
+                  "%s: the notice is on rows %s, not the middle ones from %d" %
+                  (size, [n + 1 for n in shown], top + 1))
+            for number in shown:
+                line = screen[number].rstrip()
+                text = line.strip()
+                check(len(line) - len(text) == (columns - len(text)) // 2,
+                      "%s: row %d is not centred: %r" % (size, number + 1, line))
             lines = [line.strip() for line in tmux.screen() if line.strip()]
             text = " ".join(lines)
             check(re.sub(r"\s+", "", text) == re.sub(r"\s+", "", (
