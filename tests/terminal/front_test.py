@@ -152,8 +152,8 @@ def user_size_kept():
 @case
 def smaller_size_taken():
     """A terminal whose screen has room for fewer rows than asked takes what
-    it can: the notice at that size, and at every end the size it had at the
-    start asked back and taken."""
+    it can: the notice at that size, and at the end, by a key or a signal,
+    the size it had at the start asked back and taken."""
     for ending in ("key", "TERM"):
         with run("1993", rows=24, columns=80, grows=True, largest=(40, 90)) as r:
             r.wait_for(b"80 x 40")  # the notice, at the size taken
@@ -568,7 +568,8 @@ def standard_files_closed():
         check(h.BANNER not in out and b"-19" not in out and b"-20" not in out,
               "the banner or the date reached the screen")
         ends_as_found(r, status, exit_code(0), 50, 80)
-    # Some of them closed, standard input the terminal: the key wait waits.
+    # Some of them closed: where standard input is still the terminal, a key
+    # ends the run; where standard output is, the banner is on the screen.
     for closed in ((2,), (1, 2), (0, 2)):
         what = "fds %s closed" % ", ".join(map(str, closed))
         with run("1993", rows=50, columns=80, close_standard=closed, hold_output=True) as r:
@@ -578,10 +579,10 @@ def standard_files_closed():
             if 0 not in closed:
                 r.wait_for(b"December")
                 r.type(b"x")
-            out_of_screen = 1 in closed
             status = r.wait_exit()
-            check((h.BANNER not in r.bytes()) == out_of_screen,
-                  "%s: the banner %s the screen" % (what, "reached" if out_of_screen else "is not on"))
+            shown = h.BANNER in r.bytes()
+            check(shown == (1 not in closed),
+                  "%s: the banner %s the screen" % (what, "reached" if shown else "is not on"))
             ends_as_found(r, status, exit_code(0), 50, 80, what)
 
 
