@@ -73,6 +73,18 @@ def ends_as_found(run_, status, want, rows=24, columns=80, what=""):
         check(out.rfind(h.SHOW_CURSOR) > entered, label + "the cursor was not shown again")
 
 
+def restored_in_order(run_, mark, back, what=""):
+    """After `mark`: the screen cleared with the cursor home, then the size
+    asked back (the request `back`), then the alternate screen left."""
+    out = run_.bytes()
+    home = out.find(h.CLEAR_HOME, mark)
+    asked = out.find(back, mark)
+    left = out.find(h.LEAVE_ALTERNATE, mark)
+    check(0 <= home < asked < left,
+          "%snot: cleared and home, size back, alternate screen left (%d %d %d)" %
+          ((what + ": ") if what else "", home, asked, left))
+
+
 def exit_code(code):
     return lambda status: h.exited_with(status, code)
 
@@ -99,13 +111,7 @@ def size_request_order():
         key_at = len(out)
         r.type(b"x")
         status = r.wait_exit()
-        out = r.bytes()
-        home = out.find(h.CLEAR_HOME, key_at)
-        back = out.find(b"\x1b[8;24;80t", key_at)
-        left = out.find(h.LEAVE_ALTERNATE, key_at)
-        check(0 <= home < back < left,
-              "not: cleared and home, size back, alternate screen left (%d %d %d)" %
-              (home, back, left))
+        restored_in_order(r, key_at, b"\x1b[8;24;80t")
         ends_as_found(r, status, exit_code(0))
 
 
@@ -141,6 +147,38 @@ def user_size_kept():
         status = r.wait_exit()
         check(len(r.requests) == 1, "the size was asked back over the user's: %r" % r.requests)
         ends_as_found(r, status, exit_code(0), 55, 90)
+
+
+@case
+def smaller_size_taken():
+    """A terminal whose screen has room for fewer rows than asked takes what
+    it can: the notice at that size, and at the end, by a key or a signal,
+    the size it had at the start asked back and taken."""
+    for ending in ("key", "TERM", "TSTP"):
+        with run("1993", rows=24, columns=80, grows=True, largest=(40, 90)) as r:
+            r.wait_for(b"80 x 40")  # the notice, at the size taken
+            check([request[:2] for request in r.requests] == [(50, 80)],
+                  "%s: the requests are not 80 x 50 alone: %r" % (ending, r.requests))
+            check(r.size() == (40, 80), "%s: the terminal took %s" % (ending, r.size()))
+            if ending == "TSTP":
+                # Given back at the stop, taken again at the continue, once.
+                r.kill(signal.SIGTSTP)
+                r.wait_event("stopped")
+                check(r.size() == (24, 80), "TSTP: stopped at %s" % (r.size(),))
+                mark = r.wait_read()
+                r.kill(signal.SIGCONT)
+                r.wait_for(b"80 x 40", mark)
+                check([request[:2] for request in r.requests] == [(50, 80), (24, 80), (50, 80)],
+                      "TSTP: the requests are %r" % r.requests)
+            mark = len(r.bytes())
+            if ending in ("key", "TSTP"):
+                r.type(b"x")
+                status, want = r.wait_exit(), exit_code(0)
+            else:
+                r.kill(signal.SIGTERM)
+                status, want = r.wait_exit(), killed_by(signal.SIGTERM)
+            restored_in_order(r, mark, b"\x1b[8;24;80t", ending)
+            ends_as_found(r, status, want, what=ending)
 
 
 @case
@@ -183,28 +221,37 @@ def repaint_after_size_change():
             ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100, term)
 
 
-def switches(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    return 0
+# The number of ppoll on this machine, for the system call a process sleeps in.
+PPOLL = {"x86_64": 271, "aarch64": 73, "riscv64": 73, "ppc64le": 281, "s390x": 302}
+
+
+def sleeping_without_timeout(pid):
+    """The process sleeps in ppoll with no timeout (/proc/PID/syscall: the
+    number, then the arguments: fds, nfds, timeout, mask, ...)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return (len(fields) > 3 and fields[0] == str(PPOLL[os.uname().machine]) and
+            int(fields[3], 16) == 0)
 
 
 @case
 def key_wait_sleeps():
     """The key wait sleeps until a key, a change of size or a signal: an idle
-    sheet does not wake up at all (it used to, a hundred times a second)."""
+    sheet sleeps in a wait without a timeout, which nothing but one of those
+    ends (it used to wake up a hundred times a second)."""
+    if os.uname().machine not in PPOLL:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
     with run("1993", rows=50, columns=80) as r:
         r.wait_sheet()
-        time.sleep(0.2)  # the first sheet out
-        before = switches(r.pid)
-        time.sleep(1.0)
-        woken = switches(r.pid) - before
-        check(woken <= 2, "the idle key wait woke %d times in a second" % woken)
+        r.wait_until("the key wait asleep without a timeout",
+                     lambda: sleeping_without_timeout(r.pid))
         mark = len(r.bytes())
         r.resize(60, 100)  # wakes it: the sheet anew, centred
         r.wait_sheet(mark)
+        r.wait_until("the key wait asleep again", lambda: sleeping_without_timeout(r.pid))
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
 
@@ -212,7 +259,11 @@ def key_wait_sleeps():
 # ---- Signals ----
 
 ENDING_SIGNALS = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "TRAP", "PWR", "STKFLT", "IO",
-                  "TERM", "HUP", "QUIT", "XCPU", "SYS", "ABRT", "PIPE", "RTMIN", "RTMAX"]
+                  "TERM", "HUP", "QUIT", "XCPU", "SYS", "ABRT", "PIPE", "BUS",
+                  "ILL", "SEGV", "RTMIN", "RTMAX"]
+
+# Those of them that would leave a core file: none is made.
+NO_CORE = {h.resource.RLIMIT_CORE: 0}
 
 
 def signal_number(name):
@@ -229,10 +280,12 @@ def ending_signals_at_the_key_wait():
     found (settings, size, alternate screen, cursor), then the end by it."""
     for name in ENDING_SIGNALS:
         number = signal_number(name)
-        with run("1993", rows=24, columns=80, grows=True) as r:
-            r.wait_sheet()
+        with run("1993", rows=24, columns=80, grows=True, limits=NO_CORE) as r:
+            mark = r.wait_sheet()
             r.kill(number)
-            ends_as_found(r, r.wait_exit(), killed_by(number), what="SIG" + name)
+            status = r.wait_exit()
+            restored_in_order(r, mark, b"\x1b[8;24;80t", "SIG" + name)
+            ends_as_found(r, status, killed_by(number), what="SIG" + name)
 
 
 @case
@@ -257,8 +310,9 @@ def ending_signals_during_start_up():
 
 @case
 def ignored_signals_stay_ignored():
-    """A signal ignored at start (nohup, trap '' HUP) stays ignored."""
-    ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM]
+    """A signal ignored at start (nohup, trap '' HUP, a shell without job
+    control for SIGTSTP) stays ignored."""
+    ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM, signal.SIGQUIT, signal.SIGTSTP]
     with run("1993", rows=50, columns=80, ignore=ignored) as r:
         r.wait_sheet()
         for number in ignored:
@@ -274,12 +328,14 @@ def stop_and_continue():
     draws the whole screen. After SIGSTOP (nothing to catch) and a shell that
     put its own settings back, SIGCONT does the same."""
     with run("1993", rows=24, columns=80, grows=True) as r:
-        r.wait_sheet()
-        mark = len(r.bytes())
+        mark = r.wait_sheet()
         r.kill(signal.SIGTSTP)
         r.wait_event("stopped")
-        r.wait_until("the alternate screen left", lambda: r.output.find(h.LEAVE_ALTERNATE, mark) > 0)
+        # Stopped, the program writes nothing more: once all it wrote is
+        # read, whatever comes is from after the continue.
+        r.wait_read()
         out = r.bytes()
+        restored_in_order(r, mark, b"\x1b[8;24;80t", "stopped")
         check(out.find(h.SHOW_CURSOR, mark) >= 0, "stopped with the cursor hidden")
         check(r.settings_as_found(), "stopped with the terminal raw")
         check(r.size() == (24, 80), "stopped with the terminal at %s" % (r.size(),))
@@ -295,13 +351,12 @@ def stop_and_continue():
             check(out.find(text, mark) >= 0, "%r not drawn anew after the continue" % text)
 
         r.kill(signal.SIGSTOP)
-        r.wait_event("stopped")
-        time.sleep(0.2)  # what was written before the stop has been read
-        drawn = r.bytes().count(b"January")
+        r.wait_event("stopped", 2)
+        mark = r.wait_read()
         r.set_cooked()  # as a shell does when it takes the terminal back
         r.kill(signal.SIGCONT)
         r.wait_until("the sheet drawn anew after SIGSTOP",
-                     lambda: r.output.count(b"January") > drawn)
+                     lambda: r.output.find(b"January", mark) >= 0)
         r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0))
@@ -325,6 +380,51 @@ def stop_and_continue():
     finally:
         os.close(writing)
         r.close()
+
+
+@case
+def raw_mode_and_signal_keys():
+    """Raw mode while the sheet is shown: no input or output processing, no
+    echo, no signals or flow control from the keyboard, a byte at a time.
+    So Ctrl+C, Ctrl+\\, Ctrl+Z, Ctrl+S and Ctrl+Q are keys like any other."""
+    off = {
+        "input": (0, ["IGNBRK", "BRKINT", "PARMRK", "ISTRIP", "INLCR", "IGNCR", "ICRNL", "IXON"]),
+        "output": (1, ["OPOST"]),
+        "local": (3, ["ECHO", "ECHONL", "ICANON", "ISIG", "IEXTEN"]),
+    }
+    for key in (b"\x03", b"\x1c", b"\x1a", b"\x13", b"\x11"):
+        with run("1993", rows=50, columns=80) as r:
+            r.wait_sheet()
+            settings = r.terminal_settings()
+            for group, (index, names) in off.items():
+                left = [name for name in names if settings[index] & getattr(h.termios, name)]
+                check(not left, "%r: %s flags left on in raw mode: %s" % (key, group, left))
+            cc = settings[6]
+            check(cc[h.termios.VMIN] in (1, b"\x01") and cc[h.termios.VTIME] in (0, b"\x00"),
+                  "%r: not a byte at a time (VMIN %r, VTIME %r)" %
+                  (key, cc[h.termios.VMIN], cc[h.termios.VTIME]))
+            r.type(key)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "key %r" % key)
+
+
+@case
+def signals_blocked_at_start():
+    """Started with the resize, stop and continue signals blocked (a parent
+    may leave them so): the key wait still wakes for a change of size, and
+    a stop and a continue still give the terminal back and take it again."""
+    blocked = [signal.SIGWINCH, signal.SIGTSTP, signal.SIGCONT]
+    with run("1993", rows=50, columns=80, blocked=blocked) as r:
+        mark = r.wait_sheet()
+        r.resize(60, 100)
+        mark = r.wait_sheet(mark + 1)
+        r.kill(signal.SIGTSTP)
+        r.wait_event("stopped")
+        mark = r.wait_read()
+        check(r.settings_as_found(), "stopped with the terminal raw")
+        r.kill(signal.SIGCONT)
+        r.wait_sheet(mark)
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
 
 
 @case
@@ -450,18 +550,47 @@ def front_end_failures_are_told():
         check(b"Overflow in module" in r.bytes(), "error stop on dumb: no error line")
 
 
+def standard_files_are_null(r, closed, what):
+    files = r.open_files()
+    for fd in closed:
+        check(files[fd] == "/dev/null", "%s: fd %d is %s during the run, not /dev/null" %
+              (what, fd, files[fd]))
+
+
 @case
 def standard_files_closed():
-    """With fds 0-2 closed the terminal is not opened on one of them: the
-    date and banner go to standard output (/dev/null now), not into the
-    screen; the end of standard input ends the run."""
-    with run("1993", rows=50, columns=80, close_standard=True) as r:
+    """With fds 0-2 closed the terminal is not opened on one of them: each is
+    /dev/null for the run, the date and banner go to standard output
+    (/dev/null now), not into the screen; the end of standard input ends the
+    run."""
+    # Held at its first write to the terminal, which takes no output yet:
+    # by then it has opened the terminal, and its files can be looked at.
+    with run("1993", rows=50, columns=80, close_standard=True, hold_output=True) as r:
+        r.wait_until("the terminal opened", r.holds_terminal)
+        standard_files_are_null(r, (0, 1, 2), "fds 0-2 closed")
+        r.release_output()
         status = r.wait_exit()
         out = r.bytes()
         check("╔".encode() in out, "no sheet drawn")
         check(h.BANNER not in out and b"-19" not in out and b"-20" not in out,
               "the banner or the date reached the screen")
         ends_as_found(r, status, exit_code(0), 50, 80)
+    # Some of them closed: where standard input is still the terminal, a key
+    # ends the run; where standard output is, the banner is on the screen.
+    for closed in ((2,), (1, 2), (0, 2)):
+        what = "fds %s closed" % ", ".join(map(str, closed))
+        with run("1993", rows=50, columns=80, close_standard=closed, hold_output=True) as r:
+            r.wait_until("the terminal opened", r.holds_terminal)
+            standard_files_are_null(r, closed, what)
+            r.release_output()
+            if 0 not in closed:
+                r.wait_for(b"December")
+                r.type(b"x")
+            status = r.wait_exit()
+            shown = h.BANNER in r.bytes()
+            check(shown == (1 not in closed),
+                  "%s: the banner %s the screen" % (what, "reached" if shown else "is not on"))
+            ends_as_found(r, status, exit_code(0), 50, 80, what)
 
 
 @case
@@ -1022,12 +1151,23 @@ def centred_in_a_larger_terminal():
 @case
 def notice_in_a_narrow_terminal():
     """The size notice stays readable in a terminal narrower than its lines:
-    wrapped, centred, nothing cut."""
-    for columns, rows in ((30, 20), (16, 12)):
+    wrapped, each line centred, the lines in the middle rows, nothing cut."""
+    for columns, rows in ((30, 20), (16, 12), (60, 9)):
         tmux = Tmux(columns, rows, ["1993"])
         try:
             size = "%d x %d" % (columns, rows)
-            tmux.wait_for("the notice", lambda: "needs" in "".join(tmux.screen()))
+            tmux.wait_for("the notice", lambda: "quit." in "".join(tmux.screen()))
+            screen = tmux.screen()[:rows]
+            shown = [number for number, line in enumerate(screen) if line.strip()]
+            top = (rows - len(shown)) // 2
+            check(shown == list(range(top, top + len(shown))),
+                  "%s: the notice is on rows %s, not the middle ones from %d" %
+                  (size, [n + 1 for n in shown], top + 1))
+            for number in shown:
+                line = screen[number].rstrip()
+                text = line.strip()
+                check(len(line) - len(text) == (columns - len(text)) // 2,
+                      "%s: row %d is not centred: %r" % (size, number + 1, line))
             lines = [line.strip() for line in tmux.screen() if line.strip()]
             text = " ".join(lines)
             check(re.sub(r"\s+", "", text) == re.sub(r"\s+", "", (

@@ -8,7 +8,11 @@ test type keys, resize, send signals at chosen moments and hang up.
 The program runs as a shell would run it: in a process group of its own,
 in the foreground of the terminal, its parent (the session leader) waiting
 for it. Where a case needs it, it runs without a controlling terminal, with
-closed standard files, with resource limits or with signals ignored.
+closed standard files, with resource limits, or with signals ignored or
+blocked.
+
+Nothing here waits for a time to pass: every wait is for an event (bytes,
+a size, a status, the end of the output), bounded by a generous deadline.
 """
 
 import fcntl
@@ -52,10 +56,22 @@ class PtyRun:
     `with` block closes it."""
 
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
-                 hold_requests=False, controlling=True, close_standard=False,
-                 stdin=None, stdout=None, stderr=None, limits=None, ignore=(),
-                 request_delay=0.0, keep_left=False):
+                 largest=None, hold_requests=False, hold_output=False, controlling=True,
+                 close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
+                 ignore=(), blocked=(), request_delay=0.0, keep_left=False):
+        """grows: the size request is carried out; largest (rows, columns): no
+        more than that fits the screen, so a larger request is carried out as
+        far as it goes; request_delay: each request carried out that many
+        seconds after it came, in order. hold_output: the terminal takes no
+        output (as after an XOFF) until release_output(), so the program
+        waits in its first write to it. close_standard: the standard files
+        (0-2) closed at the start (True for all three). ignore, blocked:
+        signals ignored, or blocked, at the start. keep_left: what the
+        program left unread on the terminal is read once it has ended, as
+        the shell would read it next (`left`)."""
+        self.program = os.path.realpath(program)
         self.grows = grows
+        self.largest = largest
         self.hold_requests = hold_requests
         # A terminal that carries out each size request this long after it
         # came, in order (as a slow or remote one does).
@@ -64,6 +80,8 @@ class PtyRun:
         self.carried_out = 0  # size requests carried out so far
         self.left = None  # with keep_left: what the program left unread
         self.output = bytearray()
+        self.busy = False  # the reader has bytes it has not yet added to output
+        self.ended = False  # the output is over: every holder of the terminal is gone
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
         self.events = []  # "stopped", "continued", from the session leader
@@ -73,13 +91,15 @@ class PtyRun:
         environment = dict(env if env is not None else os.environ)
         environment.setdefault("TERM", "xterm")
         master, slave = pty.openpty()
-        self.slave_name = os.ttyname(slave)
+        self.terminal_name = os.ttyname(slave)
         set_size(slave, rows, columns)
         # Cooked, as a shell leaves the terminal.
         attributes = termios.tcgetattr(slave)
         attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
         attributes[1] |= termios.OPOST
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        if hold_output:
+            termios.tcflow(slave, termios.TCOOFF)
         self.cooked = termios.tcgetattr(master)
         events_read, events_write = os.pipe()
         leader = os.fork()
@@ -93,8 +113,9 @@ class PtyRun:
                 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
                 job = os.fork()
                 if job == 0:
+                    closed = (0, 1, 2) if close_standard is True else tuple(close_standard)
                     self._exec_job(program, args, environment, slave, controlling,
-                                   close_standard, stdin, stdout, stderr, limits, ignore)
+                                   closed, stdin, stdout, stderr, limits, ignore, blocked)
                 if controlling:
                     # As the job does itself, whichever comes first; once it
                     # has started the program these fail, and need not work.
@@ -134,8 +155,8 @@ class PtyRun:
         self.watcher.start()
 
     @staticmethod
-    def _exec_job(program, args, environment, slave, controlling, close_standard,
-                  stdin, stdout, stderr, limits, ignore):
+    def _exec_job(program, args, environment, slave, controlling, closed,
+                  stdin, stdout, stderr, limits, ignore, blocked):
         try:
             if controlling:
                 os.setpgid(0, 0)
@@ -147,7 +168,6 @@ class PtyRun:
                     signal.signal(number, signal.SIG_DFL)
                 except (OSError, ValueError):
                     pass
-            signal.pthread_sigmask(signal.SIG_SETMASK, [])
             for number in ignore:
                 signal.signal(number, signal.SIG_IGN)
             files = [stdin, stdout, stderr]
@@ -165,11 +185,11 @@ class PtyRun:
                     os.close(fd)
                 except OSError:
                     pass
-            if close_standard:
-                for fd in range(3):
-                    os.close(fd)
+            for fd in closed:
+                os.close(fd)
             for limit, value in (limits or {}).items():
                 resource.setrlimit(limit, (value, value))
+            signal.pthread_sigmask(signal.SIG_SETMASK, list(blocked))
             os.execve(program, [program] + list(args), environment)
         finally:
             os._exit(127)
@@ -229,14 +249,17 @@ class PtyRun:
             with self.lock:
                 if self.closed:
                     return
-            if not ready:
-                continue
+                if not ready:
+                    continue
+                self.busy = True
             try:
                 data = os.read(self.master, 65536)
             except OSError:
-                data = b""
+                data = b""  # EIO: the last holder of the terminal has closed it
             with self.lock:
+                self.busy = False
                 if not data:
+                    self.ended = True
                     self.lock.notify_all()
                     return
                 self.output += data
@@ -246,7 +269,7 @@ class PtyRun:
                     if self.grows and self.request_delay > 0:
                         self.delayed.append((time.monotonic() + self.request_delay, rows, columns))
                     elif self.grows and not self.hold_requests:
-                        set_size(self.master, rows, columns)
+                        self._take_size(rows, columns)
                         self.carried_out += 1
                     self.scanned = match.end()
                 # A request cut off at the end is found whole next time.
@@ -261,12 +284,28 @@ class PtyRun:
                 due = self.delayed[0] if self.delayed else None
                 if due is not None and due[0] <= time.monotonic():
                     self.delayed.pop(0)
-                    set_size(self.master, due[1], due[2])
+                    self._take_size(due[1], due[2])
                     self.carried_out += 1
                     self.lock.notify_all()
                     continue
                 wait = 0.1 if due is None else min(0.1, due[0] - time.monotonic())
                 self.lock.wait(max(wait, 0.001))
+
+    def _take_size(self, rows, columns):
+        if self.largest:
+            rows, columns = min(rows, self.largest[0]), min(columns, self.largest[1])
+        set_size(self.master, rows, columns)
+
+    def _all_read(self):
+        """Nothing written to the terminal is left unread: the reader holds
+        no bytes it has not added, and the master has none for it (a poll of
+        the master also waits for bytes still on their way to it)."""
+        if self.ended or self.closed:
+            return True
+        if self.busy:
+            return False
+        ready, _, _ = select.select([self.master], [], [], 0)
+        return not ready
 
     # ---- What a test does ----
 
@@ -288,13 +327,23 @@ class PtyRun:
     def wait_sheet(self, after=0):
         return self.wait_for(BANNER, after)
 
-    def wait_event(self, event):
-        self.wait_until(event, lambda: event in self.events)
+    def wait_event(self, event, count=1):
+        """Waits for the count-th such event ("stopped", "continued")."""
+        self.wait_until("%s (%d)" % (event, count), lambda: self.events.count(event) >= count)
+
+    def wait_read(self):
+        """While the program is stopped (or once it has ended), when nothing
+        more can come: waits until all it has written has been read."""
+        self.wait_until("all the output read", self._all_read)
+        return len(self.output)
 
     def wait_exit(self, deadline=DEADLINE):
-        self.wait_until("the program to end", lambda: self.status is not None, deadline)
-        # What it wrote last is read before the status is looked at.
-        time.sleep(0.05)
+        """Waits for the status, and for the end of the output: the terminal
+        is closed once the program and the session leader, the last of those
+        that hold it, are gone; then everything written has been read."""
+        self.wait_until("the program to end and its output to be read",
+                        lambda: self.status is not None and (self.ended or self.closed),
+                        deadline)
         return self.status
 
     def type(self, data):
@@ -307,7 +356,7 @@ class PtyRun:
         """The terminal stops taking output (as after Ctrl+S, or a terminal
         that stopped reading): the program's writes block until it is
         resumed."""
-        fd = os.open(self.slave_name, os.O_RDWR | os.O_NOCTTY)
+        fd = os.open(self.terminal_name, os.O_RDWR | os.O_NOCTTY)
         try:
             termios.tcflow(fd, termios.TCOOFF if stopped else termios.TCOON)
         finally:
@@ -323,6 +372,43 @@ class PtyRun:
 
     def resize(self, rows, columns):
         set_size(self.master, rows, columns)
+
+    def terminal_settings(self):
+        return termios.tcgetattr(self.master)
+
+    def release_output(self):
+        """The terminal takes output again (see hold_output, stop_output)."""
+        self.stop_output(False)
+
+    def holds_terminal(self):
+        """The program (not the child that is still to start it) has a
+        descriptor above 2 open on its terminal, by its name or as /dev/tty."""
+        try:
+            if os.readlink("/proc/%d/exe" % self.pid) != self.program:
+                return False
+            names = os.listdir("/proc/%d/fd" % self.pid)
+        except OSError:
+            return False
+        for name in names:
+            if int(name) <= 2:
+                continue
+            try:
+                if os.readlink("/proc/%d/fd/%s" % (self.pid, name)) in (self.terminal_name,
+                                                                         "/dev/tty"):
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def open_files(self):
+        """Where the program's standard files lead, by descriptor (0-2)."""
+        found = {}
+        for fd in range(3):
+            try:
+                found[fd] = os.readlink("/proc/%d/fd/%d" % (self.pid, fd))
+            except OSError:
+                found[fd] = None
+        return found
 
     def size(self):
         return get_size(self.master)

@@ -271,13 +271,21 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
 }
 
 TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
-  Start([](int ready) {
+  // The parent says through this pipe that it has resized the terminal;
+  // the resize signal is sent before the resize returns.
+  int resized[2];
+  ASSERT_EQ(pipe(resized), 0);
+  Start([&resized](int ready) {
+    close(resized[1]);
     TerminalSession session;
     if (TerminalSignals::TakeResize()) _exit(3);  // nothing changed yet
     if (write(ready, "y", 1) != 1) _exit(4);
-    // Blocked outside the wait: a plain sleep does not see the signal.
-    timespec pause{0, 200 * 1000000L};
-    nanosleep(&pause, nullptr);
+    char byte = 0;
+    if (read(resized[0], &byte, 1) != 1) _exit(9);
+    // Blocked outside the wait: the signal waits, unseen.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGWINCH) != 1) _exit(10);
     if (TerminalSignals::TakeResize()) _exit(5);
     pollfd p{session.fd(), POLLIN, 0};
     timespec bound{5, 0};
@@ -286,8 +294,11 @@ TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
     if (TerminalSignals::TakeResize()) _exit(7);
     _exit(session.size() == TerminalSize{30, 100} ? 0 : 8);
   });
+  close(resized[0]);
   winsize grown{30, 100, 0, 0};
   ioctl(master_, TIOCSWINSZ, &grown);
+  ASSERT_EQ(write(resized[1], "r", 1), 1);
+  close(resized[1]);
   Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;

@@ -222,6 +222,18 @@ expect_colours() {
   [ "${got[2]:-}" = "37 40" ] || fail "the frame cell is '${got[2]:-}', not light grey on black (37 40)"
 }
 
+# Without colours, the sheet's attributes (light grey and green on black)
+# are plain text: the screen shows no colour, bold, reverse video or blink
+# anywhere (only a bright foreground would be bold, a background other than
+# black reverse video).
+expect_plain() {
+  local -a found
+  mapfile -t found < <(t capture-pane -p -e -N | grep -o $'\e\[[0-9;]*m' | sort -u |
+    grep -Ev $'^\e\\[(0|39|49|39;49|)m$')
+  [ "${#found[@]}" -eq 0 ] ||
+    fail "attributes on a terminal without colours: $(printf '%q ' "${found[@]}")"
+}
+
 # The blanks around the sheet at sheet_top, sheet_left in a larger terminal
 # (below it, right of it, and above it where there is room): light grey on
 # black, as the PC's own blanks.
@@ -355,6 +367,8 @@ case "$case_name" in
       expect_sheet
       if [ "$has_colours" = 1 ]; then
         expect_colours
+      else
+        expect_plain
       fi
       if [ "$has_alternate" = 1 ]; then
         [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"

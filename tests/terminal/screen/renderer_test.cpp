@@ -13,7 +13,7 @@ namespace {
 struct ScreenRendererTest : ::testing::Test {
   int made = 0;
 
-  TerminalStrings Strings(bool colours = true) {
+  TerminalStrings Strings(bool colours = true, bool sixteenColours = true) {
     TerminalStrings s;
     s.cursorAddress = [this](int row, int column) {
       ++made;
@@ -28,7 +28,7 @@ struct ScreenRendererTest : ::testing::Test {
       return "<b" + std::to_string(colour) + ">";
     };
     s.colours = colours;
-    s.sixteenColours = true;
+    s.sixteenColours = sixteenColours;
     s.exitAttributes = "<0>";
     s.bold = "<bold>";
     s.blink = "<blink>";
@@ -167,6 +167,97 @@ TEST_F(ScreenRendererTest, SmallerTerminalGetsTheNoticeOnceThenTheWholeScreen) {
   std::string sheet = Show(renderer, page.view());
   EXPECT_EQ(sheet.rfind("<0><clear><f7><b0>", 0), 0U);
   EXPECT_NE(sheet.find("<49,0>"), std::string::npos);
+}
+
+TEST_F(ScreenRendererTest, ACellWhoseAttributeAloneChangesIsSentAnew) {
+  ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{1, 3});
+  Page page(1, 3);
+  page.put(0, 0, "abc", 0x07);
+  Show(renderer, page.view());
+  page.put(0, 1, "b", 0x02);  // the same character, green now
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f2><b0>b<0>");
+  page.put(0, 1, "b", 0x07);
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f7><b0>b<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "");
+}
+
+// The reset that turns bold or blink off turns the colours off too: they
+// are sent again.
+TEST_F(ScreenRendererTest, ColoursAreSentAgainAfterTheResetOnAnEightColourTerminal) {
+  struct Case {
+    const char* name;
+    std::uint8_t first;
+    const char* firstStyle;
+  };
+  const Case cases[] = {
+      {"bright green, then green", 0x0A, "<bold><f2><b0>"},
+      {"blinking green, then green", 0x82, "<blink><f2><b0>"},
+  };
+  for (const Case& c : cases) {
+    ScreenRenderer renderer(Strings(true, false), Glyphs(), TerminalSize{1, 2});
+    Page page(1, 2);
+    page.put(0, 0, "a", c.first);
+    page.put(0, 1, "b", 0x02);
+    EXPECT_EQ(Show(renderer, page.view()),
+              std::string("<0><hide><0,0>") + c.firstStyle + "a<0><f2><b0>b<0>")
+        << c.name;
+  }
+}
+
+// Without colours the sheet's own attributes (light grey and green on
+// black) are plain text; a bright foreground is bold, any background
+// reverse video, blink blink.
+TEST_F(ScreenRendererTest, WithoutColoursEachAttributeAsPlainBoldReverseOrBlink) {
+  struct Case {
+    std::uint8_t attribute;
+    const char* style;
+  };
+  const Case cases[] = {
+      {0x07, ""},        {0x02, ""},
+      {0x00, ""},        {0x0A, "<bold>"},
+      {0x0F, "<bold>"},  {0x70, "<rev>"},
+      {0x20, "<rev>"},   {0x1F, "<bold><rev>"},
+      {0x87, "<blink>"}, {0xCE, "<bold><blink><rev>"},
+  };
+  for (const Case& c : cases) {
+    ScreenRenderer renderer(Strings(false), Glyphs(), TerminalSize{1, 1});
+    Page page(1, 1);
+    page.put(0, 0, "x", c.attribute);
+    std::string style = c.style;
+    EXPECT_EQ(Show(renderer, page.view()),
+              "<0><hide><0,0>" + style + "x" + (style.empty() ? "" : "<0>"))
+        << "attribute " << std::hex << int{c.attribute};
+  }
+}
+
+TEST_F(ScreenRendererTest, ChangedCellsOfACentredScreenAreSentInTheirPlace) {
+  ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{3, 4});
+  Page page(1, 2);
+  Show(renderer, page.view());
+  page.put(0, 1, "z", 0x07);
+  EXPECT_EQ(Show(renderer, page.view()), "<0><1,2><f7><b0>z<0>");
+}
+
+TEST_F(ScreenRendererTest, AnUpdateEndsInTheNormalCharacterSet) {
+  ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{1, 2});
+  Page page(1, 2);
+  page.put(0, 0, "a\xCD", 0x07);
+  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><f7><b0>a<acs>q<noacs><0>");
+  page.put(0, 0, "\xCD", 0x07);
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,0><f7><b0><acs>q<noacs><0>");
+}
+
+TEST_F(ScreenRendererTest, MotionsAreMadeAnewForANewSize) {
+  ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{2, 3});
+  Page page(2, 3);
+  Show(renderer, page.view());
+  page.put(1, 1, "x", 0x07);  // a motion to row 1, column 1: the fifth cell
+  EXPECT_EQ(Show(renderer, page.view()), "<0><1,1><f7><b0>x<0>");
+  // Four columns: the fifth cell is row 1, column 0 now.
+  renderer.resize(TerminalSize{2, 4});
+  std::string out = Show(renderer, page.view());
+  EXPECT_NE(out.find("<1,0>"), std::string::npos) << out;
+  EXPECT_EQ(out.find("<1,1>"), std::string::npos) << out;
 }
 
 }  // namespace

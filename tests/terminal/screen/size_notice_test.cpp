@@ -25,6 +25,15 @@ TEST(SizeNotice, OneSentenceALineWhereItFits) {
                 "Enlarge the window to see it,", "or press any key to quit."}));
 }
 
+TEST(SizeNotice, EachLineFilledAsFarAsItsWidthAllows) {
+  // A word goes on the line where it fits with its blank, to the last
+  // column; a sentence begins a line of its own (rows enough for them all).
+  EXPECT_EQ(SizeNotice({5, 20}, {50, 80}, 20, 24),
+            (std::vector<std::string>{"This terminal has", "20 x 5 characters;",
+                                      "the year sheet needs", "80 x 50.", "Enlarge the window",
+                                      "to see it,", "or press any key to", "quit."}));
+}
+
 // The notice's characters other than blanks, in order.
 std::string Letters(const std::vector<std::string>& lines) {
   std::string letters;
