@@ -227,9 +227,15 @@ void TerminalSession::requestSize() {
     return;
   }
   if (!facts_.sizeRequest) return;
+  // Still the size the terminal took on an earlier request (continued
+  // after a stop that did not give it back, or told of the continue twice):
+  // nothing to ask anew, and that size is not the one to give back.
+  if (sizeBackStep_ >= 0 && (before == sizeAsked_ || before == sizeTaken_)) return;
   // A grow request never shrinks a dimension.
   TerminalSize asked{std::max(before.rows, needed_.rows),
                      std::max(before.columns, needed_.columns)};
+  sizeAsked_ = asked;
+  sizeTaken_ = {};
   if (sizeBackStep_ < 0) {
     sizeBackStep_ = AddEmergencySizeBack(before, asked, {});
     int step = sizeBackStep_;
@@ -248,7 +254,10 @@ void TerminalSession::requestSize() {
     ppoll(nullptr, 0, &step, &resizeOnly);
     now = size();
   }
-  if (now != before && now != asked) UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
+  if (now != before && now != asked) {
+    sizeTaken_ = now;
+    UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
+  }
 }
 
 // A Linux console has no window to enlarge: an 8 x 8 font gives it the

@@ -120,6 +120,8 @@ class TerminalSession {
   TerminalSize needed_;
   TerminalSize shownSize_;                  // the size the full screen was last drawn for
   int sizeBackStep_ = -1;                   // the emergency step that asks the size back
+  TerminalSize sizeAsked_;                  // the last grow asked for
+  TerminalSize sizeTaken_;                  // the size taken on it, where not the one asked
   std::optional<ConsoleFont> consoleFont_;  // made for a terminal only
   int fontStep_ = -1;                       // the emergency step that puts it back
   bool hungUp_ = false;
