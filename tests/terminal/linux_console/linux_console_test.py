@@ -45,6 +45,8 @@ import qemu_guest  # noqa: E402
 SKIP = 77
 GOLDEN = os.path.join(qemu_guest.HERE, "..", "..", "golden", "sheet_1993.txt")
 ALL_CASES = ["key", "term", "stop", "tall", "nofont"]
+# What of the console is compared before and after.
+STATE = ("font", "stty", "size")
 DATE_ROW = re.compile(r" {34}(\d\d-\d\d-\d{4}) {36}")
 # The notice as the program words it, a sentence to a line (wrapped where
 # the screen is narrower), for a window that can be enlarged and for a
@@ -98,7 +100,7 @@ def notice_wording(screen):
     return None
 
 
-def compare_sheet(screen, golden, dates):
+def compare_sheet(screen, golden):
     """The cells that differ from the golden sheet centred on the screen,
     blanks grey on black around it; None when the screen is too small."""
     rows, columns, chars, attrs = golden
@@ -127,8 +129,7 @@ def compare_sheet(screen, golden, dates):
                     examples.append(f"({r},{c}) {line[c]!r}, wanted {want_char!r}")
     match = DATE_ROW.fullmatch(screen.line(top)[left:left + columns])
     return {"char_diffs": char_diffs, "attr_diffs": attr_diffs, "examples": examples,
-            "date": match.group(1) if match else screen.line(top).strip(),
-            "date_ok": bool(match) and match.group(1) in dates,
+            "date": match.group(1) if match else None,
             "likeness": 1 - char_diffs / (rows * columns)}
 
 
@@ -161,7 +162,7 @@ class Run:
 
     def classify(self, screen):
         """("sheet", comparison), ("notice WORDING", None) or ("other", None)."""
-        sheet = compare_sheet(screen, self.golden, self.dates())
+        sheet = compare_sheet(screen, self.golden)
         if sheet and sheet["likeness"] >= 0.9:
             return "sheet", sheet
         wording = notice_wording(screen)
@@ -204,11 +205,12 @@ class Run:
         screen.save(os.path.join(self.m.run_dir, file_name + ".txt"))
         size = f"{screen.columns} x {screen.rows}"
         if kind == "sheet":
+            date_ok = sheet["date"] in self.dates()
             ok = (want == "sheet" and sheet["char_diffs"] == 0 and sheet["attr_diffs"] == 0
-                  and sheet["date_ok"])
+                  and date_ok)
             detail = (f"the sheet at {size}: {sheet['char_diffs']} characters and "
                       f"{sheet['attr_diffs']} attributes differ from the golden, date "
-                      f"{sheet['date']}{'' if sheet['date_ok'] else ' (not the guest date)'}"
+                      f"{sheet['date']}{'' if date_ok else ' (not the guest date)'}"
                       + (f"; {'; '.join(sheet['examples'])}" if sheet["examples"] else ""))
         elif kind.startswith("notice"):
             ok = kind == want
@@ -227,7 +229,7 @@ class Run:
     def check_state(self, name, want, extra):
         """The console's font, settings and size against `want`."""
         now = self.m.state()
-        differ = [k for k in ("font", "stty", "size") if want.get(k) != now.get(k)]
+        differ = [k for k in STATE if want.get(k) != now.get(k)]
         self.check(name, not differ, extra + ("; font, stty, size as before" if not differ else
                    "; differs: " + ", ".join(f"{k} {want.get(k)} -> {now.get(k)}"
                                              for k in differ)))
@@ -296,6 +298,8 @@ class Run:
         fb = facts.get("fb", "").rstrip(";") or "none"
         self.log(f"  console {facts.get('vtcon0')}, fb {fb}; {facts.get('info')}")
         self.before = self.m.state()
+        if not all(self.before.get(k) for k in STATE):
+            raise qemu_guest.GuestError(f"the console's state could not be read: {self.before}")
         self.log(f"  before: size {self.before['size']}; font {self.before['font']}")
         for name in cases:
             getattr(self, "case_" + name)()
@@ -326,7 +330,6 @@ def main():
     def log(text):
         print(text, flush=True)
 
-    os.makedirs(args.work, exist_ok=True)
     try:
         qemu_guest.check_program(args.program)
         kernel, base = qemu_guest.prepare_cache(args.work, log)
