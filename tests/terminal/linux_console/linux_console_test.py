@@ -26,7 +26,8 @@ for a window where the others show the sheet.
 `--prepare` only fills the cache (kernel, probe, base initramfs). The run's
 folder (serial log, screens) is removed when every check holds, unless
 --keep. Exit status 0 when every check holds, 1 when one does not, 77 when a
-tool is missing (1 with CI=true) or PROGRAM is not statically linked.
+tool is missing (1 with CI=true). A PROGRAM that is not statically linked
+gets its shared libraries and loader in the guest, as ldd lists them.
 """
 
 import argparse
@@ -235,9 +236,13 @@ class Run:
                                              for k in differ)))
 
     def ended(self, name, tag, since, want):
-        """Waits for the program's end; checks it is `want` ("exited 0")."""
+        """Waits for the program's end; checks it is `want` ("exited 0"),
+        and that a sanitizer build reported nothing."""
         end = self.m.wait_event(rf"{tag} ((?:exited|killed) \d+)", 30, since).group(1)
         self.check(name, end == want, f"{end} (wanted {want})")
+        report = self.m.sh("reports")
+        if report:
+            self.check(name + ": sanitizers", False, "\n".join(report))
 
     def case_key(self):
         tag, _, since = self.start()
@@ -333,9 +338,6 @@ def main():
     try:
         qemu_guest.check_program(args.program)
         kernel, base = qemu_guest.prepare_cache(args.work, log)
-    except qemu_guest.NotStatic as e:
-        print(f"linux_console_test: skipped: {e}", flush=True)
-        return SKIP
     except qemu_guest.Missing as e:
         print(f"linux_console_test: {'failed' if ci else 'skipped'}: {e}", flush=True)
         return 1 if ci else SKIP
@@ -349,11 +351,11 @@ def main():
 
     run_dir = tempfile.mkdtemp(dir=args.work, prefix="run-")
     program_part = os.path.join(run_dir, "program.cpio.gz")
-    program = qemu_guest.program_initramfs(args.program, program_part)
     log(f"linux_console_test: {args.program} on {os.path.basename(kernel)}, {args.console}; "
         f"run folder {run_dir}")
     results = []
     try:
+        program = qemu_guest.program_initramfs(args.program, program_part)
         with qemu_guest.Machine(run_dir, kernel, [base, program_part], console=args.console,
                                 bound=args.timeout) as m:
             os.remove(program_part)  # it is in the guest's initrd now

@@ -4,7 +4,8 @@ on the serial line runs commands, QMP types keys and takes screendumps,
 
 The kernel comes from Debian's package (apt-get download, once), the
 initramfs is made here: static busybox, the console probe, the `linux`
-terminfo entry and the program under test. Used by linux_console_test.py.
+terminfo entry and the program under test (with the shared libraries it
+needs, if any). Used by linux_console_test.py.
 """
 
 import base64
@@ -52,10 +53,6 @@ class GuestError(Exception):
 
 class Missing(GuestError):
     """A tool or package of the host is missing."""
-
-
-class NotStatic(GuestError):
-    """The program needs shared libraries, which the guest does not have."""
 
 
 def deadline_after(seconds):
@@ -255,8 +252,12 @@ while :; do
 done
 """
 
+# A sanitizer build's reports go to files (the helper `reports` shows
+# them), not onto the console under test.
 GUEST_CONTROL = r"""stty -echo -onlcr
 export PATH=/bin:/guest TERM=linux TERMINFO=/usr/share/terminfo HOME=/
+export ASAN_OPTIONS=log_path=/tmp/sanitizer
+export UBSAN_OPTIONS=log_path=/tmp/sanitizer:print_stacktrace=1
 unset LANG LC_ALL LC_CTYPE
 cd /tmp
 . /guest/helpers.sh
@@ -277,6 +278,10 @@ state() {
 dump() {
   echo "@@DATA vcsa $(gzip -c /dev/vcsa${1:-1} | base64 | tr -d '\n')"
   echo "@@DATA vcsu $(gzip -c /dev/vcsu${1:-1} | base64 | tr -d '\n')"
+}
+reports() {
+  cat /tmp/sanitizer.* 2>/dev/null
+  rm -f /tmp/sanitizer.*
 }
 facts() {
   echo "vtcon0 $(cat /sys/class/vtconsole/vtcon0/name 2>/dev/null)"
@@ -314,11 +319,31 @@ def base_initramfs(cache, probe_path):
     return cache.built("base-initramfs", sources, build)
 
 
+def shared_libraries(program):
+    """What the dynamic loader maps for `program`, as ldd finds them: its
+    shared libraries and the loader itself; nothing for a static program."""
+    if is_static(program):
+        return []
+    listing = subprocess.run(["ldd", program], capture_output=True, text=True, timeout=60)
+    if listing.returncode != 0 or "not found" in listing.stdout:
+        raise GuestError(f"ldd {program}: {listing.stdout.strip()} {listing.stderr.strip()}")
+    return re.findall(r"(/\S+) \(0x[0-9a-f]+\)", listing.stdout)
+
+
 def program_initramfs(program, out):
-    """The program as an archive of its own; returns its path in the guest."""
+    """The program as an archive of its own, with the shared libraries and
+    the loader it needs at the paths ldd gives (the guest has none of its
+    own); returns its path in the guest."""
     c = Cpio()
-    c.dir("guest")
-    c.dir("guest/bin")
+    folders = {"guest", "guest/bin"}
+    libraries = [p.lstrip("/") for p in shared_libraries(program)]
+    for path in libraries:
+        parts = path.split("/")
+        folders.update("/".join(parts[:i]) for i in range(1, len(parts)))
+    for folder in sorted(folders, key=lambda f: f.count("/")):
+        c.dir(folder)
+    for path in libraries:
+        c.file(path, open("/" + path, "rb").read(), 0o755)
     name = os.path.basename(program)
     c.file("guest/bin/" + name, open(program, "rb").read(), 0o755)
     with open(out, "wb") as f:
@@ -329,9 +354,6 @@ def program_initramfs(program, out):
 def check_program(program):
     if not os.path.isfile(program) or not os.access(program, os.X_OK):
         raise GuestError(f"{program}: not an executable file")
-    if not is_static(program):
-        raise NotStatic(f"{program} is not statically linked, and the guest has no "
-                        "shared libraries")
 
 
 def prepare_cache(work, log):
