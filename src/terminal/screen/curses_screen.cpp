@@ -271,10 +271,10 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
   if (s.screen == nullptr) {
     if (error == ENOMEM) throw NoMemoryForScreen(size);
     std::string name = typed ? type : "xterm";
-    if (name != "xterm") name += "' (nor 'xterm";
+    std::string fallback = name != "xterm" ? " (nor 'xterm')" : "";
     // What else an open or a read of the description met is not worth telling.
     throw TerminalFailure("cannot read the description of the terminal type '" + name + "'" +
-                          WhyNotRead(fd, error));
+                          fallback + WhyNotRead(fd, error));
   }
   set_term(s.screen);
   if (!HasString("cup")) {
