@@ -21,7 +21,7 @@ After each, the console's font (glyphs, size, Unicode map), its settings
 with the golden file (characters and attributes; the date row by its pattern
 and with the guest's date), centred on a larger console. `--expect notice`
 is for a program that does not switch the font: it shows the notice worded
-for a window where the others show the sheet.
+for a window wherever the console is smaller than the sheet.
 
 `--prepare` only fills the cache (kernel, probe, base initramfs). The run's
 folder (serial log, screens) is removed when every check holds, unless

@@ -81,7 +81,7 @@ def is_static(path):
     return True
 
 
-def first_existing(places, accept=os.path.exists):
+def first_existing(places, accept=lambda path: True):
     return next((p for p in places if os.path.exists(p) and accept(p)), None)
 
 
