@@ -224,12 +224,17 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
   Start([](int ready) {
     TerminalSession session;
     if (write(ready, "y", 1) != 1) _exit(4);
+    // The parent takes each size in its own time: looked for until it has,
+    // within a bound that only a lost request reaches.
+    auto reaches = [&session](TerminalSize size) {
+      for (int i = 0; i < 1000 && session.size() != size; ++i) usleep(10000);
+      return session.size() == size;
+    };
     BlankScreen screen(50, 80);
     session.enterFullScreen(screen.view);
-    TerminalSize got = session.size();
+    if (!reaches(TerminalSize{50, 80})) _exit(7);
     session.leaveFullScreen();
-    if (got != TerminalSize{50, 80}) _exit(7);
-    _exit(session.size() == TerminalSize{24, 80} ? 0 : 8);
+    _exit(reaches(TerminalSize{24, 80}) ? 0 : 8);
   });
   // Play the terminal: take each size asked for.
   std::string out;

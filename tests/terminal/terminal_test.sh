@@ -10,7 +10,8 @@ variant=${3:-}
 golden=$(cd "$(dirname "$0")/../golden" && pwd)/sheet_1993.txt
 
 # Each run of the program gets the locale and terminal type of its case
-# (RUN_LOCALE, RUN_TERM).
+# (RUN_LOCALE, RUN_TERM), and an escape delay asked of ncurses where one is
+# given (RUN_ESCDELAY).
 source "$(dirname "$0")/tmux_harness.sh" "test-$case_name${variant:+-$variant}"
 
 # The pane runs this: it notes the terminal's settings, waits for Enter,
@@ -28,6 +29,7 @@ settings=(-u LC_ALL -u LC_CTYPE -u LANG)
 [ "${RUN_TERM:-}" = unset ] && settings+=(-u TERM)
 locale=${RUN_LOCALE:-C.UTF-8}
 [ "$locale" = unset ] || settings+=("LANG=$locale")
+[ -z "${RUN_ESCDELAY:-}" ] || settings+=("ESCDELAY=$RUN_ESCDELAY")
 case ${RUN_TERM:-} in
   "" | unset) ;;
   *) settings+=("TERM=$RUN_TERM") ;;
@@ -50,6 +52,7 @@ start() {
   until t new-session -d -x "$columns" -y "$rows" \
     -e RUN_IN="${RUN_IN:-}" -e RUN_OUT="${RUN_OUT:-}" \
     -e RUN_LOCALE="${RUN_LOCALE:-}" -e RUN_TERM="${RUN_TERM:-}" \
+    -e RUN_ESCDELAY="${RUN_ESCDELAY:-}" \
     "$work/run.sh" "$work" "$program" "$@" 2>/dev/null; do
     tries=$((tries + 1))
     [ "$tries" -lt 20 ] || { fail "tmux did not start"; return 1; }
@@ -312,22 +315,21 @@ case "$case_name" in
   sheet)
     # The year sheet at 80 x 50, as the golden sheet has it, in its colours;
     # each of these keys ends it with status 0. Escape alone ends it once the
-    # escape delay is over: within a second, where a long delay would keep
-    # the program waiting for the rest of a sequence.
+    # program's own short escape delay is over, even where the environment
+    # asks ncurses for ten minutes (ESCDELAY), which would keep it waiting
+    # for the rest of a sequence past the end's deadline.
     for key in q Escape Enter F1 Up C-c; do
       context="key $key"
-      start 80 50 1993 || break
+      escape_delay=""
+      [ "$key" = Escape ] && escape_delay=600000
+      RUN_ESCDELAY=$escape_delay start 80 50 1993 || break
       wait_for "the year sheet" sheet_shown || continue
       [ "$(pane_flag alternate_on)" = "1" ] || fail "the sheet is not on the alternate screen"
       # Every character as the golden sheet has it (the code page 437 frames
       # as their Unicode glyphs), and the colours.
       expect_sheet && expect_colours
       t send-keys "$key"
-      if [ "$key" = Escape ]; then
-        check_end 0 --within 1
-      else
-        check_end 0
-      fi
+      check_end 0
     done
     ;;
   term)
