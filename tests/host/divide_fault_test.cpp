@@ -9,23 +9,11 @@
 
 #include <functional>
 
+#include "support/headless_child.h"
 #include "terminal/session.h"
 
 namespace zuvuza {
 namespace {
-
-// Runs `body` in a child without a controlling terminal; gives its wait status.
-int RunHeadless(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
 
 // A real divide fault of the processor: both operands are read at run time.
 __attribute__((noinline, no_sanitize("undefined"))) int Divide(int a, int b) {

@@ -22,21 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "support/headless_child.h"
+
 namespace zuvuza {
 namespace {
-
-// Runs `body` in a child without a controlling terminal; gives its wait status.
-int RunHeadless(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
 
 TEST(TerminalSession, FatalSignalsEndTheProcessByThemselves) {
   for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGPIPE}) {
