@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +38,7 @@ struct FoundTerminal {
 FoundTerminal OpenTerminal() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) return {fd};
+  FoundTerminal borrowed;
   for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
     if (isatty(standard) == 0) continue;
     const char* name = ttyname(standard);
@@ -49,27 +49,10 @@ FoundTerminal OpenTerminal() {
     if ((fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
       fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
       if (fd >= 0) return {fd};
+      if (borrowed.fd < 0) borrowed = {standard, true};
     }
   }
-  for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (isatty(standard) != 0 && (fcntl(standard, F_GETFL) & O_ACCMODE) == O_RDWR) {
-      return {standard, true};
-    }
-  }
-  return {};
-}
-
-// The character of each code page 437 code, the Unicode map of the 8 x 8
-// font.
-std::span<const char32_t, 256> CodePage437() {
-  static const std::array<char32_t, 256> characters = [] {
-    std::array<char32_t, 256> made{};
-    for (int code = 0; code < 256; ++code) {
-      made[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
-    }
-    return made;
-  }();
-  return characters;
+  return borrowed;
 }
 
 // NO_COLOR set to anything but the empty text: the user wants no colours.
@@ -274,7 +257,7 @@ void TerminalSession::growConsole(TerminalSize before) {
     fontStep_ = AddEmergencyFont(font);
     record(fontStep_, [this] { fontStep_ = -1; });
   }
-  consoleFont_->switchTo8x8(Font8x8(), CodePage437());
+  consoleFont_->switchTo8x8(Font8x8(), Cp437Characters());
 }
 
 void TerminalSession::leaveFullScreen() {

@@ -23,8 +23,7 @@ std::optional<std::uint8_t> FdStandardFiles::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       // A non-blocking standard input: wait for it, as a blocking one would.
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      poll(&p, 1, -1);
+      waitForInput();
       continue;
     }
     return std::nullopt;

@@ -182,6 +182,10 @@ char32_t Cp437ToUnicode(std::uint8_t code) {
   return kTable[code];
 }
 
+std::span<const char32_t, 256> Cp437Characters() {
+  return kTable;
+}
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
   static const std::array<Entry, 255> reverse = MakeReverse();
   auto it = std::lower_bound(reverse.begin(), reverse.end(), Entry{character, 0});

@@ -14,6 +14,8 @@ namespace zuvuza {
 // (never control characters), 20h-7Eh are ASCII, 80h-FFh the PC's letters,
 // box drawing and mathematical signs (FFh a no-break space).
 char32_t Cp437ToUnicode(std::uint8_t code);
+// The glyphs of all 256 codes, in code order.
+std::span<const char32_t, 256> Cp437Characters();
 
 // The code of a Unicode character in code page 437; nothing when it has none.
 // U+0020 gives 20h (not 00h), control characters below U+0020 give nothing.

@@ -249,32 +249,32 @@ CursesScreen::CursesScreen(int fd, TerminalSize size, const ScreenGlyphs& glyphs
     throw TerminalFailure("cannot open the terminal for its keys" + Reason(error));
   }
   int error = 0;
+  std::string why;  // a cause worth telling, where a description was not read
+  bool fellBack = false;
   {
     CursesSignals signals;
     SizeInEnvironment environment(size);
     errno = 0;
     s.screen = newterm(nullptr, s.out, s.in);
     error = errno;
+    if (s.screen == nullptr) why = WhyNotRead(fd, error);
     // An unknown terminal type is taken for an xterm, which most terminals
     // follow; a limit on open files is no unknown type.
-    std::string why = s.screen == nullptr ? WhyNotRead(fd, error) : std::string();
     if (s.screen == nullptr && why.empty()) {
+      fellBack = true;
       errno = 0;
       s.screen = newterm("xterm", s.out, s.in);
       error = errno;
-    }
-    if (s.screen == nullptr && !why.empty()) {
-      throw TerminalFailure("cannot read the description of the terminal type '" +
-                            std::string(typed ? type : "xterm") + "'" + why);
+      if (s.screen == nullptr) why = WhyNotRead(fd, error);
     }
   }
   if (s.screen == nullptr) {
     if (error == ENOMEM) throw NoMemoryForScreen(size);
     std::string name = typed ? type : "xterm";
-    std::string fallback = name != "xterm" ? " (nor 'xterm')" : "";
+    std::string fallback = fellBack && name != "xterm" ? " (nor 'xterm')" : "";
     // What else an open or a read of the description met is not worth telling.
     throw TerminalFailure("cannot read the description of the terminal type '" + name + "'" +
-                          fallback + WhyNotRead(fd, error));
+                          fallback + why);
   }
   set_term(s.screen);
   if (!HasString("cup")) {
