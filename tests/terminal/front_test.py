@@ -221,20 +221,11 @@ def repaint_after_size_change():
             ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100, term)
 
 
-# The number of ppoll on this machine, for the system call a process sleeps in.
-PPOLL = {"x86_64": 271, "aarch64": 73, "riscv64": 73, "ppc64le": 281, "s390x": 302}
-
-
-def sleeping_without_timeout(pid):
-    """The process sleeps in ppoll with no timeout (/proc/PID/syscall: the
-    number, then the arguments: fds, nfds, timeout, mask, ...)."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-    except OSError:
-        return False
-    return (len(fields) > 3 and fields[0] == str(PPOLL[os.uname().machine]) and
-            int(fields[3], 16) == 0)
+def sleeping_without_timeout(r):
+    """The program sleeps in ppoll with no timeout (its arguments: fds,
+    nfds, timeout, mask, ...)."""
+    arguments = r.sleeping_in("ppoll")
+    return arguments is not None and arguments[2] == 0
 
 
 @case
@@ -242,16 +233,16 @@ def key_wait_sleeps():
     """The key wait sleeps until a key, a change of size or a signal: an idle
     sheet sleeps in a wait without a timeout, which nothing but one of those
     ends (it used to wake up a hundred times a second)."""
-    if os.uname().machine not in PPOLL:
+    if os.uname().machine not in h.SYSCALLS:
         raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
     with run("1993", rows=50, columns=80) as r:
         r.wait_sheet()
         r.wait_until("the key wait asleep without a timeout",
-                     lambda: sleeping_without_timeout(r.pid))
+                     lambda: sleeping_without_timeout(r))
         mark = len(r.bytes())
         r.resize(60, 100)  # wakes it: the sheet anew, centred
         r.wait_sheet(mark)
-        r.wait_until("the key wait asleep again", lambda: sleeping_without_timeout(r.pid))
+        r.wait_until("the key wait asleep again", lambda: sleeping_without_timeout(r))
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
 
@@ -721,19 +712,18 @@ def stalled_terminal_does_not_hold_the_end():
     write already blocks."""
     for blocked_first in (False, True):
         what = "blocked in a write" if blocked_first else "at the key wait"
-        with run("1993", rows=50, columns=80) as r:
+        with run("1993", rows=50, columns=80, hold_output=blocked_first) as r:
             if blocked_first:
-                r.stop_output()
+                r.wait_until("the program blocked in a write",
+                             lambda: r.sleeping_in("write") is not None)
             else:
                 r.wait_sheet()
                 r.stop_output()
-            if blocked_first:
-                r.wait_until("the program blocked in a write", r.blocked_in_write)
             r.kill(signal.SIGTERM)
             try:
                 status = r.wait_exit(deadline=5)
             finally:
-                r.stop_output(False)
+                r.release_output()
             check(h.died_by(status, signal.SIGTERM), "%s: %s" % (what, h.describe(status)))
             check(r.settings_as_found(), what + ": terminal settings not as found")
 

@@ -36,6 +36,11 @@ CLEAR_HOME = b"\x1b[H\x1b[2J"
 SHOW_CURSOR = b"\x1b[?25h"
 BANNER = b"zuvuza year calendar - press any key to quit"
 DEADLINE = 20.0  # seconds any awaited event may take on a loaded machine
+# The numbers of the system calls a test looks for the program asleep in,
+# by machine.
+SYSCALLS = {"x86_64": {"write": 1, "ppoll": 271}, "aarch64": {"write": 64, "ppoll": 73},
+            "riscv64": {"write": 64, "ppoll": 73}, "ppc64le": {"write": 4, "ppoll": 281},
+            "s390x": {"write": 4, "ppoll": 302}}
 
 
 class Failure(Exception):
@@ -362,13 +367,18 @@ class PtyRun:
         finally:
             os.close(fd)
 
-    def blocked_in_write(self):
-        """The program sleeps in a write()."""
+    def sleeping_in(self, call):
+        """The arguments of the system call `call` ("write", "ppoll") when
+        the program sleeps in it (/proc/PID/syscall: the number, then the
+        arguments); None when it does not."""
         try:
             with open("/proc/%d/syscall" % self.pid) as f:
-                return f.read().split()[0] == "1"
-        except (OSError, IndexError):
-            return False
+                fields = f.read().split()
+        except OSError:
+            return None
+        if not fields or fields[0] != str(SYSCALLS[os.uname().machine][call]):
+            return None
+        return [int(field, 16) for field in fields[1:7]]
 
     def resize(self, rows, columns):
         set_size(self.master, rows, columns)
