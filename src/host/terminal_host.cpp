@@ -112,9 +112,10 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
   config.cursorRow = 0;
   config.cursorColumn = 0;
   if (session_.open()) {
-    monitor_ = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
+    monitor_ = std::make_unique<TerminalMonitor>(session_.fullScreen(), session_.device(),
+                                                 session_.glyphs(), ModeColumns(config.startMode),
                                                  config.startRows, config.startMode);
-    keyboard_ = std::make_unique<TerminalKeyboard>(session_);
+    keyboard_ = std::make_unique<TerminalKeyboard>(session_.input(), session_.glyphs().utf8());
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();

@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "terminal/console/console_font.h"
 #include "terminal/screen/size.h"
+#include "terminal/vt/console_font.h"
 
 namespace zuvuza {
 

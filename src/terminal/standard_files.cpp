@@ -30,20 +30,6 @@ std::optional<std::uint8_t> FdStandardFiles::readInput() {
   }
 }
 
-bool WriteAll(int fd, const void* bytes, std::size_t length) {
-  const auto* data = static_cast<const std::uint8_t*>(bytes);
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void OpenStandardFiles() {
   // open() takes the lowest free descriptor: each closed one in turn.
   for (int fd = 0; fd <= 2; ++fd) {

@@ -6,13 +6,9 @@
 #include <optional>
 
 #include "platform/devices.h"
+#include "terminal/write_all.h"
 
 namespace zuvuza {
-
-// Writes all of the bytes to fd, again after an interruption or a partial
-// write; false at an error (errno says which). Uses write() alone, so signal
-// handlers may call it.
-bool WriteAll(int fd, const void* bytes, std::size_t length);
 
 // Opens /dev/null on each of the file descriptors 0 to 2 that is closed, so
 // that nothing opened later lands on one of them.

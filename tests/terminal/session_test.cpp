@@ -166,8 +166,8 @@ TEST_F(OnPty, SigtermRestoresTheTerminalAndLeavesTheFullScreen) {
   Start([](int ready) {
     TerminalSession session;
     BlankScreen screen(24, 80);
-    session.enterFullScreen(screen.view);
-    session.present(screen.view);
+    session.fullScreen().enter(screen.view);
+    session.fullScreen().present(screen.view);
     char byte = session.open() ? 'y' : 'n';
     if (write(ready, &byte, 1) != 1) _exit(4);
     for (;;) pause();
@@ -188,10 +188,10 @@ TEST_F(OnPty, NormalEndUndoesEveryChange) {
     {
       TerminalSession session;
       BlankScreen screen(24, 80);
-      session.enterFullScreen(screen.view);
+      session.fullScreen().enter(screen.view);
       if (write(ready, "y", 1) != 1) _exit(4);
       char key = 0;  // the parent types a key once it has looked
-      if (read(session.fd(), &key, 1) != 1) _exit(6);
+      if (read(session.device().fd(), &key, 1) != 1) _exit(6);
     }
     _exit(0);
   });
@@ -216,13 +216,13 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
     // The parent takes each size in its own time: looked for until it has,
     // within a bound that only a lost request reaches.
     auto reaches = [&session](TerminalSize size) {
-      for (int i = 0; i < 1000 && session.size() != size; ++i) usleep(10000);
-      return session.size() == size;
+      for (int i = 0; i < 1000 && session.device().size() != size; ++i) usleep(10000);
+      return session.device().size() == size;
     };
     BlankScreen screen(50, 80);
-    session.enterFullScreen(screen.view);
+    session.fullScreen().enter(screen.view);
     if (!reaches(TerminalSize{50, 80})) _exit(7);
-    session.leaveFullScreen();
+    session.fullScreen().leave();
     _exit(reaches(TerminalSize{24, 80}) ? 0 : 8);
   });
   // Play the terminal: take each size asked for.
@@ -281,12 +281,12 @@ TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
     sigpending(&pending);
     if (sigismember(&pending, SIGWINCH) != 1) _exit(10);
     if (TerminalSignals::TakeResize()) _exit(5);
-    pollfd p{session.fd(), POLLIN, 0};
+    pollfd p{session.device().fd(), POLLIN, 0};
     timespec bound{5, 0};
     ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
     if (!TerminalSignals::TakeResize()) _exit(6);
     if (TerminalSignals::TakeResize()) _exit(7);
-    _exit(session.size() == TerminalSize{30, 100} ? 0 : 8);
+    _exit(session.device().size() == TerminalSize{30, 100} ? 0 : 8);
   });
   close(resized[0]);
   winsize grown{30, 100, 0, 0};

@@ -30,6 +30,23 @@ class KeyDecoder {
   // The end of what the terminal has sent for now: an Esc with nothing
   // after it is the Esc key. A character begun stays open.
   void endOfInput();
+  bool waiting() const { return escape_ || !pending_.empty(); }
+  void timeOut() {
+    if (!pending_.empty()) {
+      pending_.clear();
+      state_ = std::mbstate_t{};
+      notACharacter();
+    }
+    endOfInput();
+  }
+  void decodeUnread() {}
+  const std::string& unread() const { return unread_; }
+  void clear() {
+    keys_.clear();
+    pending_.clear();
+    escape_ = false;
+    state_ = std::mbstate_t{};
+  }
 
   // The keys decoded so far, oldest first.
   std::deque<BiosKey>& keys() { return keys_; }
@@ -46,6 +63,7 @@ class KeyDecoder {
   std::string pending_;  // the bytes of a character not yet complete
   int needed_ = 0;       // UTF-8: the length of that character
   std::mbstate_t state_{};
+  std::string unread_;
 };
 
 }  // namespace zuvuza

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "terminal/console/font_8x8.h"
+#include "terminal/vt/font_8x8.h"
 
 namespace zuvuza {
 
