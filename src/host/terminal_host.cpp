@@ -134,16 +134,18 @@ int TerminalHost::Run(int argc, const char* const* argv,
   int status = kFailureStatus;
   std::string failure;
   try {
-    TerminalHost host(argc, argv);
+    // On the heap: the terminal's description is read on whatever stack
+    // the process was given.
+    auto host = std::make_unique<TerminalHost>(argc, argv);
     try {
-      status = program(host.platform());
+      status = program(host->platform());
     } catch (const TerminalFailure& error) {
       status = kFailureStatus;
       failure = error.what();
     }
-    if (failure.empty() && host.outputError()) {
+    if (failure.empty() && host->outputError()) {
       status = kFailureStatus;
-      failure = std::string("standard output: ") + std::strerror(*host.outputError());
+      failure = std::string("standard output: ") + std::strerror(*host->outputError());
     }
   } catch (const TerminalFailure& error) {
     failure = error.what();

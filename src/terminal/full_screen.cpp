@@ -64,8 +64,9 @@ FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const Scree
   try {
     CheckCells(now);
     description_ = std::make_unique<TerminalDescription>(device_.fd(), facts_.untypedIsXterm);
-    renderer_.emplace(description_->strings(colour), description_->glyphBytes(glyphs),
-                      DrawnSize(now, *description_));
+    renderer_ = std::make_unique<ScreenRenderer>(description_->strings(colour),
+                                                 description_->glyphBytes(glyphs),
+                                                 DrawnSize(now, *description_));
     if (consoleFont_.console()) renderer_->noticeFor(NoticePlace::kConsole);
   } catch (const TerminalFailure& error) {
     failure_ = error;

@@ -76,7 +76,9 @@ class FullScreen {
   ConsoleFont consoleFont_;
   std::unique_ptr<TerminalDescription> description_;
   std::optional<TerminalFailure> failure_;  // why there is no description
-  std::optional<ScreenRenderer> renderer_;
+  // On the heap, as everything large: the description is read on the stack
+  // the process has, however small.
+  std::unique_ptr<ScreenRenderer> renderer_;
   bool entered_ = false;      // the full screen was taken before
   std::size_t mark_ = kNone;  // the undo list's size when it was taken
   TerminalSize needed_;
