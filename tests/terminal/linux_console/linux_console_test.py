@@ -41,9 +41,10 @@ import time
 # The library's compiled form is not written into the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import qemu_guest  # noqa: E402
+from skipping import skip_unless_ci  # noqa: E402
 
-SKIP = 77
 GOLDEN = os.path.join(qemu_guest.HERE, "..", "..", "golden", "sheet_1993.txt")
 ALL_CASES = ["key", "term", "stop", "tall", "nofont"]
 # What of the console is compared before and after.
@@ -329,7 +330,6 @@ def main():
     cases = args.cases.split(",")
     if not set(cases) <= set(ALL_CASES):
         parser.error(f"--cases: from {', '.join(ALL_CASES)}")
-    ci = os.environ.get("CI") == "true"
     started = time.monotonic()
 
     def log(text):
@@ -339,8 +339,7 @@ def main():
         qemu_guest.check_program(args.program)
         kernel, base = qemu_guest.prepare_cache(args.work, log)
     except qemu_guest.Missing as e:
-        print(f"linux_console_test: {'failed' if ci else 'skipped'}: {e}", flush=True)
-        return 1 if ci else SKIP
+        return skip_unless_ci("linux_console_test", e)
     except qemu_guest.GuestError as e:
         print(f"linux_console_test: {e}", flush=True)
         return 1

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""The size the program asks the terminal for, takes and gives back, and
+the screen drawn anew at each change of size.
+
+    size.py PROGRAM CASE | --list
+"""
+
+import os
+import signal
+import sys
+import time
+
+# The harness' compiled form is not written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "support"))
+import pty_harness as h  # noqa: E402
+from front_cases import (  # noqa: E402
+    case, check, ends_as_found, exit_code, killed_by, restored_in_order, run, main)
+from skipping import NotHere  # noqa: E402
+
+
+@case
+def size_request_order():
+    """Alternate screen, then the grow request, then the sheet; at the end
+    the screen cleared with the cursor home, the size asked back and taken,
+    and only then the alternate screen left."""
+    with run("1993", rows=24, columns=80, grows=True) as r:
+        sheet = r.wait_sheet()
+        out = r.bytes()
+        entered = out.find(h.ENTER_ALTERNATE)
+        asked = out.find(b"\x1b[8;50;80t")
+        check(entered >= 0, "the alternate screen was not entered")
+        check(0 <= entered < asked < sheet, "not: alternate screen, request, sheet")
+        check(r.size() == (50, 80), "the terminal did not take 80 x 50")
+        key_at = len(out)
+        r.type(b"x")
+        status = r.wait_exit()
+        restored_in_order(r, key_at, b"\x1b[8;24;80t")
+        ends_as_found(r, status, exit_code(0))
+
+
+@case
+def grow_never_shrinks():
+    """Each dimension is asked for as the larger of what the terminal has and
+    what the sheet needs."""
+    for rows, columns, asked in ((30, 100, b"\x1b[8;50;100t"), (60, 60, b"\x1b[8;60;80t")):
+        with run("1993", rows=rows, columns=columns, grows=True) as r:
+            r.wait_sheet()
+            check(asked in r.bytes(), "at %d x %d the request is not %r: %r" %
+                  (columns, rows, asked, r.requests))
+            check(len(r.requests) == 1, "more than one request: %r" % r.requests)
+            r.type(b"q")
+            ends_as_found(r, r.wait_exit(), exit_code(0), rows, columns,
+                          "%d x %d" % (columns, rows))
+    # Large enough already: nothing is asked.
+    with run("1993", rows=50, columns=80, grows=True) as r:
+        r.wait_sheet()
+        r.type(b"q")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "80 x 50")
+        check(not r.requests, "a terminal large enough was asked to resize: %r" % r.requests)
+
+
+@case
+def user_size_kept():
+    """A size the user chose during the run is not forced back."""
+    with run("1993", rows=24, columns=80, grows=True) as r:
+        sheet = r.wait_sheet()
+        r.resize(55, 90)
+        r.wait_sheet(sheet + 1)  # shown anew at the new size
+        r.type(b"x")
+        status = r.wait_exit()
+        check(len(r.requests) == 1, "the size was asked back over the user's: %r" % r.requests)
+        ends_as_found(r, status, exit_code(0), 55, 90)
+
+
+@case
+def smaller_size_taken():
+    """A terminal whose screen has room for fewer rows than asked takes what
+    it can: the notice at that size, and at the end, by a key or a signal,
+    the size it had at the start asked back and taken."""
+    for ending in ("key", "TERM", "TSTP"):
+        with run("1993", rows=24, columns=80, grows=True, largest=(40, 90)) as r:
+            r.wait_for(b"80 x 40")  # the notice, at the size taken
+            check([request[:2] for request in r.requests] == [(50, 80)],
+                  "%s: the requests are not 80 x 50 alone: %r" % (ending, r.requests))
+            check(r.size() == (40, 80), "%s: the terminal took %s" % (ending, r.size()))
+            if ending == "TSTP":
+                # Given back at the stop, taken again at the continue, once.
+                r.kill(signal.SIGTSTP)
+                r.wait_event("stopped")
+                check(r.size() == (24, 80), "TSTP: stopped at %s" % (r.size(),))
+                mark = r.wait_read()
+                r.kill(signal.SIGCONT)
+                r.wait_for(b"80 x 40", mark)
+                check([request[:2] for request in r.requests] == [(50, 80), (24, 80), (50, 80)],
+                      "TSTP: the requests are %r" % r.requests)
+            mark = len(r.bytes())
+            if ending in ("key", "TSTP"):
+                r.type(b"x")
+                status, want = r.wait_exit(), exit_code(0)
+            else:
+                r.kill(signal.SIGTERM)
+                status, want = r.wait_exit(), killed_by(signal.SIGTERM)
+            restored_in_order(r, mark, b"\x1b[8;24;80t", ending)
+            ends_as_found(r, status, want, what=ending)
+
+
+@case
+def konsole_gets_no_request():
+    """Konsole changes its terminal's size without its window: no request
+    there, the notice instead."""
+    env = dict(os.environ, KONSOLE_VERSION="221203")
+    with run("1993", rows=24, columns=80, grows=True, env=env) as r:
+        r.wait_for(b"80 x 24")
+        check(b"80 x 50" in r.bytes(), "the notice does not give the size needed")
+        check(b"\x1b[8;" not in r.bytes(), "a size request was sent to Konsole")
+        r.type(b" ")
+        ends_as_found(r, r.wait_exit(), exit_code(0))
+
+
+@case
+def repaint_after_size_change():
+    """After any change of size the screen is drawn whole from a cleared
+    terminal, on vt100 (no alternate screen, no colours) as on xterm."""
+    for term, clear in (("vt100", b"\x1b[H\x1b[J"), ("xterm", h.CLEAR_HOME)):
+        env = dict(os.environ, TERM=term)
+        with run("1993", rows=24, columns=80, grows=True, env=env) as r:
+            sheet = r.wait_sheet()
+            out = r.bytes()
+            asked = out.find(b"\x1b[8;50;80t")
+            cleared = out.find(clear, asked)
+            check(0 <= asked < cleared < sheet,
+                  "%s: the first sheet after the grow is not drawn on a cleared terminal" % term)
+            check(out.count(b"December") == 1, "%s: the sheet drawn more than once" % term)
+            # The user makes it larger still: cleared, every row anew.
+            mark = len(out)
+            r.resize(60, 100)
+            again = r.wait_sheet(mark)
+            out = r.bytes()
+            cleared = out.find(clear, mark)
+            check(0 <= cleared < again, "%s: not cleared before the sheet at 100 x 60" % term)
+            for text in (b"January", b"December", b"Su Mo Tu"):
+                check(out.find(text, cleared) >= 0, "%s: %r not drawn anew" % (term, text))
+            r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100, term)
+
+
+def sleeping_without_timeout(r):
+    """The program sleeps in ppoll with no timeout (its arguments: fds,
+    nfds, timeout, mask, ...)."""
+    arguments = r.sleeping_in("ppoll")
+    return arguments is not None and arguments[2] == 0
+
+
+@case
+def key_wait_sleeps():
+    """The key wait sleeps until a key, a change of size or a signal: an idle
+    sheet sleeps in a wait without a timeout, which nothing but one of those
+    ends (it used to wake up a hundred times a second)."""
+    if os.uname().machine not in h.SYSCALLS:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
+    with run("1993", rows=50, columns=80) as r:
+        r.wait_sheet()
+        r.wait_until("the key wait asleep without a timeout",
+                     lambda: sleeping_without_timeout(r))
+        mark = len(r.bytes())
+        r.resize(60, 100)  # wakes it: the sheet anew, centred
+        r.wait_sheet(mark)
+        r.wait_until("the key wait asleep again", lambda: sleeping_without_timeout(r))
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 60, 100)
+
+
+
+
+@case
+def late_grow_is_given_back():
+    """A terminal that carries out the grow request late (after the key,
+    after an ending signal) still ends at the size it had: the size is
+    asked back whenever it is the one found or the one asked for."""
+    with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
+        r.wait_for(b"80 x 24")  # the notice: the grow not yet carried out
+        r.type(b"x")
+        status = r.wait_exit()
+        r.wait_until("both requests carried out", lambda: r.carried_out == 2)
+        check([q[:2] for q in r.requests] == [(50, 80), (24, 80)],
+              "after the key: requests %r" % r.requests)
+        ends_as_found(r, status, exit_code(0), what="the key before the grow")
+    for attempt in range(5):
+        with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
+            time.sleep(0.002)  # SIGTERM at any moment of the start: this one, 2 ms in
+            r.kill(signal.SIGTERM)
+            status = r.wait_exit()
+            r.wait_until("every request carried out", lambda: r.carried_out == len(r.requests))
+            ends_as_found(r, status, killed_by(signal.SIGTERM),
+                          what="SIGTERM 2 ms in (%d), requests %r" % (attempt, r.requests))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
