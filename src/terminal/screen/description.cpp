@@ -133,10 +133,14 @@ TerminalDescription::TerminalDescription(int fd, bool untypedIsXterm) {
                             "' has no cursor addressing, which the year sheet needs");
     }
     for (const Formatted& formatted : kFormatted) {
-      if (!TerminfoUsableWith(formatted.name, formatted.parameters)) {
-        throw TerminalFailure("the description of the terminal type '" + used + "' gives " +
-                              formatted.name + " a text parameter: it cannot be used");
-      }
+      Formatting formatting = TerminfoFormattingWith(formatted.name, formatted.parameters);
+      if (formatting == Formatting::kUsable) continue;
+      std::string what =
+          formatting == Formatting::kTakesText
+              ? " a text parameter"
+              : " a parameter past the " + std::to_string(formatted.parameters) + " it is given";
+      throw TerminalFailure("the description of the terminal type '" + used + "' gives " +
+                            formatted.name + what + ": it cannot be used");
     }
   } catch (...) {
     UnloadTerminfo();

@@ -78,7 +78,8 @@ std::string WithoutPadding(std::string_view value) {
   return out;
 }
 
-bool UsableWith(std::string_view value, int parameters) {
+Formatting FormattingWith(std::string_view value, int parameters) {
+  Formatting found = Formatting::kUsable;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '%') continue;
     if (++i >= value.size()) break;
@@ -86,7 +87,7 @@ bool UsableWith(std::string_view value, int parameters) {
     if (value[i] == 'p') {
       if (i + 1 < value.size()) {
         int number = value[i + 1] - '0';
-        if (number < 1 || number > parameters) return false;
+        if (number < 1 || number > parameters) found = Formatting::kTakesMore;
       }
       continue;
     }
@@ -100,14 +101,14 @@ bool UsableWith(std::string_view value, int parameters) {
     }
     while (i < value.size() && std::strchr(flags, value[i]) != nullptr) ++i;
     while (i < value.size() && std::strchr("0123456789.", value[i]) != nullptr) ++i;
-    if (i < value.size() && (value[i] == 's' || value[i] == 'l')) return false;
+    if (i < value.size() && (value[i] == 's' || value[i] == 'l')) return Formatting::kTakesText;
   }
-  return true;
+  return found;
 }
 
-bool TerminfoUsableWith(const char* name, int parameters) {
+Formatting TerminfoFormattingWith(const char* name, int parameters) {
   const char* value = Capability(name);
-  return value == nullptr || UsableWith(value, parameters);
+  return value == nullptr ? Formatting::kUsable : FormattingWith(value, parameters);
 }
 
 std::string TerminfoString(const char* name) {
@@ -117,7 +118,7 @@ std::string TerminfoString(const char* name) {
 
 std::string TerminfoString(const char* name, int first, int second) {
   const char* value = Capability(name);
-  if (value == nullptr || !UsableWith(value, 2)) return {};
+  if (value == nullptr || FormattingWith(value, 2) != Formatting::kUsable) return {};
   // Nine values, all the formatter can ask for: a string that pops more
   // than it pushed reads zeros, never what lies beyond the arguments.
   const char* done = tiparm(value, first, second, 0, 0, 0, 0, 0, 0, 0);

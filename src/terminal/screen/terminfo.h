@@ -30,13 +30,14 @@ std::string TerminfoString(const char* name);
 // A parameterised one ("cup", "setaf") with its parameters put in; empty
 // when the terminal has none or it could not be used with them.
 std::string TerminfoString(const char* name, int first, int second = 0);
-// Whether the capability `name` can be formatted with `parameters` numbers:
-// it takes no text (%s, %l, which would read a number as the address of a
-// text) and no parameter past the ones given (%p3 for a string given two).
-// True where the terminal has none.
-bool TerminfoUsableWith(const char* name, int parameters);
-// The same, for a capability's value.
-bool UsableWith(std::string_view value, int parameters);
+// Whether a parameterised string can be formatted with `parameters`
+// numbers: it takes no text (%s, %l, which would read a number as the
+// address of a text) and no parameter past the ones given (%p3 for a
+// string given two).
+enum class Formatting { kUsable, kTakesText, kTakesMore };
+Formatting FormattingWith(std::string_view value, int parameters);
+// The same for the capability `name`; usable where the terminal has none.
+Formatting TerminfoFormattingWith(const char* name, int parameters);
 // `value` without its padding.
 std::string WithoutPadding(std::string_view value);
 
