@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace zuvuza {
@@ -15,9 +16,21 @@ const char* Capability(const char* name) {
   return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// The description reader ends the process with a message of its own when
+// it runs out of memory. It is given room instead: this much address space
+// is taken just before it reads, and handed back to it; where even that
+// cannot be had, there is no memory to read a description with.
+constexpr std::size_t kReaderRoom = 64 * 1024;
+
 }  // namespace
 
 bool LoadTerminfo(const char* name, int fd, int* error) {
+  void* room = std::malloc(kReaderRoom);
+  if (room == nullptr) {
+    *error = ENOMEM;
+    return false;
+  }
+  std::free(room);
   TERMINAL* before = cur_term;
   int status = 0;
   errno = 0;

@@ -123,6 +123,50 @@ def odd_descriptions():
 
 
 @case
+def descriptions_refused_or_taken_without_padding():
+    """A string the program formats with numbers that reads a parameter it
+    is not given (setaf's second, cup's third) is refused at start with
+    the one-line message, nothing sent; padding, even a mandatory delay, is
+    stripped from every string and never slept."""
+    with tempfile.TemporaryDirectory(prefix="zuvuza-terminfo-") as folder:
+        compile_description(folder, (
+            "zuvuza-p3setaf|setaf that reads a third parameter,\n"
+            "\tsetaf=\\E[3%p1%p3%+%dm, use=xterm-256color,\n"
+            "zuvuza-p2setab|setab that reads a second parameter,\n"
+            "\tsetab=\\E[4%p2%dm, use=xterm-256color,\n"
+            "zuvuza-p3cup|cup that reads a third parameter,\n"
+            "\tcup=\\E[%i%p1%d;%p2%d;%p3%dH, use=xterm,\n"
+            "zuvuza-p9csr|csr that reads a ninth parameter,\n"
+            "\tcsr=\\E[%i%p1%d;%p9%dr, use=xterm,\n"
+            "zuvuza-slow|an xterm whose strings ask for delays,\n"
+            "\tcup=\\E[%i%p1%d;%p2%dH$<1000/>, clear=\\E[H\\E[2J$<500*/>,\n"
+            "\tsgr0=\\E(B\\E[m$<20>, use=xterm,\n"))
+        for term, name in (("zuvuza-p3setaf", "setaf"), ("zuvuza-p2setab", "setab"),
+                           ("zuvuza-p3cup", "cup"), ("zuvuza-p9csr", "csr")):
+            errors = tempfile.TemporaryFile()
+            env = dict(os.environ, TERMINFO=folder, TERM=term)
+            with run("1993", rows=50, columns=80, env=env, stderr=errors.fileno()) as r:
+                status = r.wait_exit()
+                errors.seek(0)
+                said = errors.read()
+                check(h.exited_with(status, 255), "%s: %s" % (term, h.describe(status)))
+                want = ("zuvuza: the description of the terminal type '%s' gives %s a parameter "
+                        "past the " % (term, name)).encode()
+                check(said.startswith(want) and said.endswith(b": it cannot be used\n"),
+                      "%s: standard error says %r" % (term, said))
+                check(r.bytes() == b"", "%s: the terminal got %r" % (term, r.bytes()[:80]))
+                check(r.settings_as_found(), term + ": terminal settings not as found")
+        # A delay slept would hold every cursor motion a second: the sheet
+        # would not come within the harness' deadline.
+        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-slow")
+        with run("1993", rows=50, columns=80, env=env) as r:
+            r.wait_sheet()
+            check(b"$<" not in r.bytes(), "padding sent to the terminal")
+            r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "padded strings")
+
+
+@case
 def start_up_modes_undone():
     """What the start-up sets is undone at the end, or not sent at all: no
     meta mode (xterm's smm), which nothing would reset."""

@@ -53,7 +53,7 @@ def stack_overflow():
 def out_of_memory():
     """Every limit on memory from the one the sheet needs down to where the
     program cannot be loaded: the terminal as found, never terminate; each
-    failure told, by the error stop, by the front end or by ncurses."""
+    failure told in one line, by the error stop or by the front end."""
     if sanitized():
         raise NotHere("a limit on address space: the sanitizers reserve terabytes of it")
 
@@ -86,18 +86,98 @@ def out_of_memory():
         check(not h.died_by(status, signal.SIGABRT), what + ": ended by terminate")
         # 127: the loader gave up; SIGSEGV: the stack could not grow (before
         # the terminal was touched, or restored on the signal's own stack).
-        ends_as_found(r, status, lambda s: any(h.exited_with(s, code) for code in (0, 1, 127, 255))
+        ends_as_found(r, status, lambda s: any(h.exited_with(s, code) for code in (0, 127, 255))
                       or h.died_by(s, signal.SIGSEGV), 50, 80, what)
         out = r.bytes()
         if h.exited_with(status, 255):
             check(b"zuvuza: " in out or b"Out of memory in module" in out,
                   what + ": status 255 without a word why")
             told.add("ours")
-        if h.exited_with(status, 1):
-            check(b"Out of memory" in out, what + ": status 1 without a word why")
+        check(b"line 0, col 0" not in out, what + ": a screen library's own message")
         r.close()
     check("ours" in told, "no limit made the front end run out of memory: the case shows nothing")
 
+
+
+def least_memory_for_the_sheet(rows=50, columns=80):
+    """The least limit on address space, in KiB to 32, at which the sheet
+    shows on a terminal of that size."""
+    def shows(kilobytes):
+        with run("1993", rows=rows, columns=columns,
+                 limits={h.resource.RLIMIT_AS: kilobytes * 1024}) as r:
+            r.wait_until("the end or the sheet",
+                         lambda: r.status is not None or h.BANNER in r.output)
+            if r.status is None:
+                r.type(b"x")
+            return h.exited_with(r.wait_exit(), 0)
+    low, high = 1024, 256 * 1024
+    while high - low > 32:
+        middle = (low + high) // 2
+        if shows(middle):
+            high = middle
+        else:
+            low = middle
+    return high
+
+
+@case
+def large_screens_in_little_memory():
+    """A terminal of a million cells, at start or grown to it while the
+    sheet shows, with little more memory than the 80 x 50 sheet needs: the
+    sheet (or the notice), or the one-line message and status 255, the
+    terminal as found; never a crash, never a screen library's message."""
+    if sanitized():
+        raise NotHere("a limit on address space: the sanitizers reserve terabytes of it")
+    least = least_memory_for_the_sheet()
+    told = 0
+    for kilobytes in range(least, least + 3072, 256):
+        what = "%d KiB" % kilobytes
+        limits = {h.resource.RLIMIT_AS: kilobytes * 1024}
+        errors = tempfile.TemporaryFile()
+        for grown in (False, True):
+            where = "%s, %s" % (what, "grown to 1000 x 1000" if grown else "1000 x 1000 at start")
+            size = (50, 80) if grown else (1000, 1000)
+            errors.seek(0)
+            errors.truncate()
+            with run("1993", rows=size[0], columns=size[1], limits=limits,
+                     stderr=errors.fileno()) as r:
+                r.wait_until("the end or the full screen",
+                             lambda: r.status is not None or h.BANNER in r.output or
+                             b"Enlarge" in r.output)
+                if grown and r.status is None:
+                    mark = len(r.bytes())
+                    r.resize(1000, 1000)
+                    r.wait_until("the end or the sheet anew",
+                                 lambda: r.status is not None or
+                                 r.output.find(h.BANNER, mark) >= 0)
+                if r.status is None:
+                    r.type(b"x")
+                status = r.wait_exit()
+                errors.seek(0)
+                said = errors.read()
+                check(h.exited_with(status, 0) or h.exited_with(status, 255),
+                      where + ": " + h.describe(status))
+                if h.exited_with(status, 255):
+                    told += 1
+                    check(said.startswith(b"zuvuza: ") and said.count(b"\n") == 1,
+                          "%s: standard error says %r" % (where, said))
+                check(r.settings_as_found(), where + ": terminal settings not as found")
+                out = r.bytes()
+                if h.ENTER_ALTERNATE in out:
+                    check(out.rfind(h.LEAVE_ALTERNATE) > out.rfind(h.ENTER_ALTERNATE),
+                          where + ": the alternate screen not left")
+    check(told > 0, "no limit made a large screen run out of memory: the case shows nothing")
+
+
+@case
+def small_stack():
+    """The stack a terminal program is given at the least (128 KiB: tput and
+    less start with it) is enough for the sheet."""
+    with run("1993", rows=50, columns=80, env=dict(os.environ, TERM="xterm-256color"),
+             limits={h.resource.RLIMIT_STACK: 128 * 1024}) as r:
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "a stack of 128 KiB")
 
 
 @case

@@ -27,9 +27,6 @@ def front_end_failures_are_told():
     cases = [
         ("TERM=dumb", dict(env=dict(os.environ, TERM="dumb")), b"'dumb' has no cursor addressing"),
         ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
-        ("1000 x 900 in 48 MiB", dict(rows=900, columns=1000,
-                                      limits={h.resource.RLIMIT_AS: 48 << 20}),
-         b"no memory for a screen of 1000 x 900"),
     ]
     for name, options, message in cases:
         if sanitized() and "limits" in options:
