@@ -226,10 +226,6 @@ void DropLastEmergencyStep() {
   steps[n - 1] = Step{};
 }
 
-int EmergencySteps() {
-  return stepCount;
-}
-
 void RunEmergencyRestore() {
   int fd = terminalFd;
   if (fd < 0) return;
