@@ -1,5 +1,5 @@
-// The item list: tagged lines of comma-separated items, read one item at a
-// time from a position that RewindItems sets.
+#include "console/item_list.h"
+
 #include <initializer_list>
 #include <string_view>
 #include <utility>

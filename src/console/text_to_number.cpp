@@ -1,5 +1,5 @@
-// Text to number: decimal notation with blanks passed over anywhere, based
-// notation after an ampersand, and the type marks that may follow either.
+#include "console/text_to_number.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>

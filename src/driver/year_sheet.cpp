@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "console/text_to_number.h"
 #include "console/text_value.h"
 #include "driver/year_grid.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/item_list.h"
 #include "console/text_value.h"
 #include "support/error_of.h"
 
