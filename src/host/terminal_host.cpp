@@ -116,6 +116,7 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
                                                  session_.glyphs(), ModeColumns(config.startMode),
                                                  config.startRows, config.startMode);
     keyboard_ = std::make_unique<TerminalKeyboard>(session_.input(), session_.glyphs().utf8());
+    if (config.inputRedirected) files_.watchTerminal(session_.device().fd());
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();

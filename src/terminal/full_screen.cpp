@@ -14,16 +14,20 @@
 namespace zuvuza {
 namespace {
 
-// A screen this large is refused rather than allocated: no terminal a user
-// has comes near it.
+// A screen this large is refused rather than allocated.
 constexpr long kMostCells = 1000000;
 
 std::string Characters(TerminalSize size) {
   return std::to_string(size.columns) + " x " + std::to_string(size.rows) + " characters";
 }
 
+// No terminal a user has comes near either bound; the second is what the
+// description's numbers and the cursor motions can hold.
+constexpr int kMostRowsOrColumns = 32767;
+
 void CheckCells(TerminalSize size) {
-  if (static_cast<long>(size.rows) * size.columns > kMostCells) {
+  if (static_cast<long>(size.rows) * size.columns > kMostCells ||
+      size.rows > kMostRowsOrColumns || size.columns > kMostRowsOrColumns) {
     throw TerminalFailure("the terminal's size, " + Characters(size) +
                           ", is too large for a screen");
   }
@@ -64,9 +68,10 @@ FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const Scree
   try {
     CheckCells(now);
     description_ = std::make_unique<TerminalDescription>(device_.fd(), facts_.untypedIsXterm);
+    TerminalSize drawn = DrawnSize(now, *description_);
+    CheckCells(drawn);
     renderer_ = std::make_unique<ScreenRenderer>(description_->strings(colour),
-                                                 description_->glyphBytes(glyphs),
-                                                 DrawnSize(now, *description_));
+                                                 description_->glyphBytes(glyphs), drawn);
     if (consoleFont_.console()) renderer_->noticeFor(NoticePlace::kConsole);
   } catch (const TerminalFailure& error) {
     failure_ = error;

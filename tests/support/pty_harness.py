@@ -63,7 +63,8 @@ class PtyRun:
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
-                 ignore=(), blocked=(), request_delay=0.0, keep_left=False):
+                 ignore=(), blocked=(), request_delay=0.0, keep_left=False,
+                 background=False):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
         far as it goes; request_delay: each request carried out that many
@@ -73,7 +74,8 @@ class PtyRun:
         (0-2) closed at the start (True for all three). ignore, blocked:
         signals ignored, or blocked, at the start. keep_left: what the
         program left unread on the terminal is read once it has ended, as
-        the shell would read it next (`left`)."""
+        the shell would read it next (`left`). background: the job is
+        started in the background, as `&` does, until to_foreground()."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
@@ -120,8 +122,19 @@ class PtyRun:
                 if job == 0:
                     closed = (0, 1, 2) if close_standard is True else tuple(close_standard)
                     self._exec_job(program, args, environment, slave, controlling,
-                                   closed, stdin, stdout, stderr, limits, ignore, blocked)
-                if controlling:
+                                   closed, stdin, stdout, stderr, limits, ignore, blocked,
+                                   background)
+                if background:
+                    # As a shell's fg: the terminal to the job, then a continue.
+                    def to_foreground(*_):
+                        os.tcsetpgrp(slave, job)
+                        os.killpg(job, signal.SIGCONT)
+                    signal.signal(signal.SIGUSR1, to_foreground)
+                    try:
+                        os.setpgid(job, job)
+                    except OSError:
+                        pass
+                elif controlling:
                     # As the job does itself, whichever comes first; once it
                     # has started the program these fail, and need not work.
                     try:
@@ -161,9 +174,11 @@ class PtyRun:
 
     @staticmethod
     def _exec_job(program, args, environment, slave, controlling, closed,
-                  stdin, stdout, stderr, limits, ignore, blocked):
+                  stdin, stdout, stderr, limits, ignore, blocked, background=False):
         try:
-            if controlling:
+            if background:
+                os.setpgid(0, 0)
+            elif controlling:
                 os.setpgid(0, 0)
                 os.tcsetpgrp(slave, os.getpid())
             else:
@@ -434,6 +449,10 @@ class PtyRun:
 
     def set_cooked(self):
         termios.tcsetattr(self.master, termios.TCSANOW, self.cooked)
+
+    def to_foreground(self):
+        """The job started in the background is brought to the foreground."""
+        os.kill(self.leader, signal.SIGUSR1)
 
     def hang_up(self):
         with self.lock:
