@@ -7,7 +7,8 @@ test type keys, resize, send signals at chosen moments and hang up.
 
 The program runs as a shell would run it: in a process group of its own,
 in the foreground of the terminal, its parent (the session leader) waiting
-for it. Where a case needs it, it runs without a controlling terminal, with
+for it, with an environment of the case's own (environment()) and nothing
+of the caller's terminal: neither its variables nor its descriptors. Where a case needs it, it runs without a controlling terminal, with
 closed standard files, with resource limits, or with signals ignored or
 blocked.
 
@@ -43,8 +44,28 @@ SYSCALLS = {"x86_64": {"write": 1, "ppoll": 271}, "aarch64": {"write": 64, "ppol
             "s390x": {"write": 4, "ppoll": 302}}
 
 
+# What a run takes from the caller's environment: where programs are, and
+# the options of the sanitizers a build may have. Nothing that describes the
+# caller's terminal (TERM, TERMINFO*, LINES, COLUMNS, KONSOLE_VERSION,
+# INSIDE_EMACS, TMUX, NO_COLOR, the locale) reaches the program.
+PASSED_THROUGH = ("PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
 class Failure(Exception):
     pass
+
+
+def environment(**variables):
+    """A run's environment: PASSED_THROUGH from the caller, TERM=xterm and
+    LANG=C.UTF-8, then `variables` (a variable given None is left out)."""
+    env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
+    env.update(TERM="xterm", LANG="C.UTF-8")
+    for name, value in variables.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
 
 
 def set_size(fd, rows, columns):
@@ -93,8 +114,7 @@ class PtyRun:
         self.status = None
         self.lock = threading.Condition()
         self.closed = False
-        environment = dict(env if env is not None else os.environ)
-        environment.setdefault("TERM", "xterm")
+        run_environment = dict(env if env is not None else environment())
         master, slave = pty.openpty()
         self.terminal_name = os.ttyname(slave)
         set_size(slave, rows, columns)
@@ -112,6 +132,12 @@ class PtyRun:
             try:
                 os.close(master)
                 os.close(events_read)
+                # The caller's standard input and output (its terminal,
+                # maybe) are none of the leader's business.
+                null = os.open(os.devnull, os.O_RDWR)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+                os.close(null)
                 os.setsid()
                 fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 signal.signal(signal.SIGHUP, signal.SIG_IGN)
@@ -119,7 +145,7 @@ class PtyRun:
                 job = os.fork()
                 if job == 0:
                     closed = (0, 1, 2) if close_standard is True else tuple(close_standard)
-                    self._exec_job(program, args, environment, slave, controlling,
+                    self._exec_job(program, args, run_environment, slave, controlling,
                                    closed, stdin, stdout, stderr, limits, ignore, blocked)
                 if controlling:
                     # As the job does itself, whichever comes first; once it

@@ -112,6 +112,7 @@ def latin1_locale(directory):
         raise Missing("localedef and the locale sources (Debian: locales)")
     made = subprocess.run([localedef, "-i", "en_US", "-f", "ISO-8859-1",
                            os.path.join(directory, "en_US.ISO-8859-1")],
+                          env=h.environment(), stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if not os.path.isdir(os.path.join(directory, "en_US.ISO-8859-1")):
         raise Missing("a Latin-1 locale: localedef said %r" % made.stdout[-200:])
@@ -119,9 +120,8 @@ def latin1_locale(directory):
 
 
 def locale_env(**variables):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-    env.update(variables)
-    return env
+    """The environment with no locale variable but those given."""
+    return h.environment(**dict({"LANG": None}, **variables))
 
 
 @case

@@ -25,7 +25,7 @@ def front_end_failures_are_told():
     """What keeps the sheet from the screen is told on standard error, with
     a status other than 0, the terminal untouched; never a blank wait."""
     cases = [
-        ("TERM=dumb", dict(env=dict(os.environ, TERM="dumb")), b"'dumb' has no cursor addressing"),
+        ("TERM=dumb", dict(env=h.environment(TERM="dumb")), b"'dumb' has no cursor addressing"),
         ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
         ("1000 x 900 in 48 MiB", dict(rows=900, columns=1000,
                                       limits={h.resource.RLIMIT_AS: 48 << 20}),
@@ -48,7 +48,7 @@ def front_end_failures_are_told():
             check(r.bytes() == b"", "%s: the terminal got %r" % (name, r.bytes()[:80]))
             check(r.settings_as_found(), name + ": terminal settings not as found")
     # The usage line and an early error stop need no full screen.
-    env = dict(os.environ, TERM="dumb")
+    env = h.environment(TERM="dumb")
     with run("93", rows=50, columns=80, env=env) as r:
         status = r.wait_exit()
         check(h.exited_with(status, 0), "usage on dumb: " + h.describe(status))

@@ -110,7 +110,7 @@ def smaller_size_taken():
 def konsole_gets_no_request():
     """Konsole changes its terminal's size without its window: no request
     there, the notice instead."""
-    env = dict(os.environ, KONSOLE_VERSION="221203")
+    env = h.environment(KONSOLE_VERSION="221203")
     with run("1993", rows=24, columns=80, grows=True, env=env) as r:
         r.wait_for(b"80 x 24")
         check(b"80 x 50" in r.bytes(), "the notice does not give the size needed")
@@ -124,7 +124,7 @@ def repaint_after_size_change():
     """After any change of size the screen is drawn whole from a cleared
     terminal, on vt100 (no alternate screen, no colours) as on xterm."""
     for term, clear in (("vt100", b"\x1b[H\x1b[J"), ("xterm", h.CLEAR_HOME)):
-        env = dict(os.environ, TERM=term)
+        env = h.environment(TERM=term)
         with run("1993", rows=24, columns=80, grows=True, env=env) as r:
             sheet = r.wait_sheet()
             out = r.bytes()
