@@ -8,9 +8,9 @@ test type keys, resize, send signals at chosen moments and hang up.
 The program runs as a shell would run it: in a process group of its own,
 in the foreground of the terminal, its parent (the session leader) waiting
 for it, with an environment of the case's own (environment()) and nothing
-of the caller's terminal: neither its variables nor its descriptors. Where a case needs it, it runs without a controlling terminal, with
-closed standard files, with resource limits, or with signals ignored or
-blocked.
+of the caller's terminal: neither its variables nor its descriptors. Where
+a case needs it, it runs without a controlling terminal, with closed
+standard files, with resource limits, or with signals ignored or blocked.
 
 Nothing here waits for a time to pass: every wait is for an event (bytes,
 a size, a status, the end of the output), bounded by a generous deadline.
