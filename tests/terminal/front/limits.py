@@ -173,7 +173,7 @@ def large_screens_in_little_memory():
 def small_stack():
     """The stack a terminal program is given at the least (128 KiB: tput and
     less start with it) is enough for the sheet."""
-    with run("1993", rows=50, columns=80, env=dict(os.environ, TERM="xterm-256color"),
+    with run("1993", rows=50, columns=80, env=h.environment(TERM="xterm-256color"),
              limits={h.resource.RLIMIT_STACK: 128 * 1024}) as r:
         r.wait_sheet()
         r.type(b"x")
@@ -187,7 +187,7 @@ def descriptor_limits():
     never a silent run without the screen, never a terminal type blamed."""
     if sanitized():
         raise NotHere("the sanitizers need descriptors of their own")
-    env = dict(os.environ, TERM="xterm-256color")
+    env = h.environment(TERM="xterm-256color")
     shown = set()
     for limit in range(3, 9):
         errors = tempfile.TemporaryFile()
