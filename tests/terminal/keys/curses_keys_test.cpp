@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/keys/key_strings.h"
+
 namespace zuvuza {
 namespace {
 
@@ -159,6 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
       for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name + "_" + std::to_string(info.index);
     });
+
+// The description's key strings name the keys that ncurses' codes for the
+// same strings do.
+TEST(CursesKeys, AgreeWithTheKeyStringsOfTheDescription) {
+  XtermScreen screen;
+  ASSERT_TRUE(screen.made());
+  std::vector<KeyString> strings = DescriptionKeyStrings();
+  ASSERT_FALSE(strings.empty());
+  int compared = 0;
+  for (const KeyString& s : strings) {
+    int code = key_defined(s.bytes.c_str());
+    std::optional<TerminalKey> curses = code > 0 ? CursesKey(code) : std::nullopt;
+    if (!curses) continue;  // a key ncurses has no code of the PC keyboard for
+    ASSERT_TRUE(s.key.has_value()) << s.bytes.substr(1);
+    EXPECT_EQ(BiosKeyFor(*s.key), BiosKeyFor(*curses)) << s.bytes.substr(1);
+    EXPECT_EQ(s.key->kind, curses->kind) << s.bytes.substr(1);
+    EXPECT_EQ(s.key->modifier, curses->modifier) << s.bytes.substr(1);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);  // xterm names its 63 function keys and the modified grey keys
+}
 
 TEST(CursesKeys, BytesGoToTheDecoderAsTheyAreAndKeysTakeAnEscBeforeThemAsAlt) {
   KeyDecoder decoder;
