@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/keys/decoder.h"
+
 namespace zuvuza {
 namespace {
 
@@ -184,7 +186,7 @@ void PrintTo(const DescriptionCase& c, std::ostream* out) {
 
 class RealDescription : public testing::TestWithParam<DescriptionCase> {};
 
-TEST_P(RealDescription, GivesItsKeyStrings) {
+TEST_P(RealDescription, GivesItsKeyStringsEachReadWholeAsOneKey) {
   const DescriptionCase& c = GetParam();
   Description description(c.term);
   if (!description.set()) {
@@ -212,6 +214,19 @@ TEST_P(RealDescription, GivesItsKeyStrings) {
     EXPECT_EQ(Describe(found->key), Describe(e.key)) << c.term << ": " << e.bytes + 1;
   }
   for (const char* bytes : c.absent) EXPECT_EQ(find(bytes), nullptr) << bytes + 1;
+
+  // Each of them, alone between two waits, is one key and leaves nothing.
+  for (const KeyString& s : strings) {
+    KeyDecoder decoder(true, strings);
+    for (char b : s.bytes) decoder.byte(static_cast<std::uint8_t>(b));
+    if (decoder.waiting()) decoder.timeOut();
+    EXPECT_EQ(decoder.keys().size(), 1u) << c.term << ": " << s.bytes.substr(1);
+    EXPECT_EQ(decoder.unread(), "") << c.term << ": " << s.bytes.substr(1);
+    EXPECT_FALSE(decoder.waiting());
+    if (s.key && !decoder.keys().empty()) {
+      EXPECT_EQ(decoder.keys().front(), BiosKeyFor(*s.key)) << c.term << ": " << s.bytes.substr(1);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
