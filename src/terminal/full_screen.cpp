@@ -26,8 +26,8 @@ std::string Characters(TerminalSize size) {
 constexpr int kMostRowsOrColumns = 32767;
 
 void CheckCells(TerminalSize size) {
-  if (static_cast<long>(size.rows) * size.columns > kMostCells ||
-      size.rows > kMostRowsOrColumns || size.columns > kMostRowsOrColumns) {
+  if (static_cast<long>(size.rows) * size.columns > kMostCells || size.rows > kMostRowsOrColumns ||
+      size.columns > kMostRowsOrColumns) {
     throw TerminalFailure("the terminal's size, " + Characters(size) +
                           ", is too large for a screen");
   }

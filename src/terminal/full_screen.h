@@ -52,6 +52,8 @@ class FullScreen {
   // back, the alternate screen left.
   void leave();
   bool taken() const { return mark_ != kNone; }
+  // The description was read and can be used.
+  bool described() const { return description_ != nullptr; }
   // Shows `view`: anew from a cleared terminal after a change of size or a
   // stop.
   void present(const ScreenView& view);

@@ -133,6 +133,7 @@ TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   // description that blocks is read, Ctrl+C still ends the process, and the
   // terminal is as found.
   fullScreen_.emplace(device_, undo_, *glyphs_, facts_, !NoColour());
+  if (fullScreen_->described()) keyStrings_ = DescriptionKeyStrings();
   input_.emplace(device_);
   // When standard input is not the terminal, the keys come from there and
   // the terminal keeps its signal keys.
