@@ -36,7 +36,9 @@ bool TerminalInput::readable(int milliseconds) {
 }
 
 void TerminalInput::read(KeyDecoder& decoder) {
-  if (!device_.open()) return;
+  if (!device_.open() || !decoder.keys().empty()) return;
+  // Bytes read past the last key come first; they stay unread while a key
+  // waits to be taken, so that the last one can be given back.
   decoder.decodeUnread();
   while (decoder.keys().empty()) {
     bool waiting = decoder.waiting();
