@@ -161,6 +161,11 @@ void FullScreen::requestSize() {
     sizeTaken_ = now;
     UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
   }
+  // A window that was asked to grow and did not may have no room on its
+  // screen: the notice says that a smaller font helps too.
+  if (now.rows < needed_.rows || now.columns < needed_.columns) {
+    renderer_->noticeFor(NoticePlace::kWindowNotGrown);
+  }
 }
 
 // A Linux console has no window to enlarge: an 8 x 8 font gives it the

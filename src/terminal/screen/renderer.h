@@ -86,6 +86,7 @@ class ScreenRenderer {
   void showNotice(const ScreenView& view, std::string& out);
   void showCells(const ScreenView& view, std::string& out);
   void setCursor(int visibility, std::string& out);
+  void park(std::string& out);
   const std::string& colourString(bool foreground, int colour);
 
   TerminalStrings strings_;
