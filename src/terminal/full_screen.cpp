@@ -62,8 +62,8 @@ TerminalSize DrawnSize(TerminalSize reported, const TerminalDescription& descrip
 }  // namespace
 
 FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const ScreenGlyphs& glyphs,
-                       const TerminalFacts& facts, bool colour)
-    : device_(device), undo_(undo), facts_(facts), consoleFont_(device.fd()) {
+                       const TerminalFacts& facts, bool colour, TerminalInput* input)
+    : device_(device), undo_(undo), facts_(facts), input_(input), consoleFont_(device.fd()) {
   TerminalSize now = device_.size();
   try {
     CheckCells(now);
@@ -117,7 +117,7 @@ void FullScreen::enter(const ScreenView& view) {
   mark_ = mark;
   SetEmergencyReentry(reenter);
   device_.write(enter);
-  requestSize();
+  requestSize(&view);
   // As a PC restoring its screen: attributes off, cleared, cursor home; in
   // the alternate screen, or on the terminal's own where it has none.
   undo_.record(
@@ -128,7 +128,28 @@ void FullScreen::enter(const ScreenView& view) {
   followSize();  // the size the terminal took on the request
 }
 
-void FullScreen::requestSize() {
+// How long the terminal's answers to who it is are waited for: one that
+// answers does so at once, and one that does not is then asked to grow.
+constexpr int kIdentityMilliseconds = 200;
+
+// Whether the terminal may be asked to grow: by what its environment tells,
+// then, the first time, by its own answers (Konsole behind ssh, su or sudo
+// is known only so). Meanwhile the notice is shown, not a blank screen.
+bool FullScreen::mayGrow(const ScreenView* view) {
+  if (!facts_.sizeRequest) return false;
+  if (identified_ || input_ == nullptr) return true;
+  identified_ = true;
+  if (view != nullptr) {
+    std::string notice;
+    renderer_->show(*view, notice);
+    device_.write(notice);
+  }
+  facts_ = FactsOfAnswers(facts_,
+                          input_->ask(kIdentityQuery, LastIdentityAnswer, kIdentityMilliseconds));
+  return facts_.sizeRequest;
+}
+
+void FullScreen::requestSize(const ScreenView* view) {
   TerminalSize before = device_.size();
   if (before.rows <= 0) return;
   if (before.rows >= needed_.rows && before.columns >= needed_.columns) return;
@@ -136,7 +157,7 @@ void FullScreen::requestSize() {
     growConsole(before);
     return;
   }
-  if (!facts_.sizeRequest) return;
+  if (!mayGrow(view)) return;
   // Still the size the terminal took on an earlier request (continued
   // after a stop that did not give it back, or told of the continue twice):
   // nothing to ask anew, and that size is not the one to give back.
@@ -196,7 +217,7 @@ void FullScreen::repaint() {
 
 void FullScreen::resume() {
   if (!taken()) return;
-  if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize();
+  if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize(nullptr);
   renderer_->forgetCursor();
   shownSize_ = TerminalSize{};
 }

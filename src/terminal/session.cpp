@@ -132,12 +132,12 @@ TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   // anything of the terminal or of the signals is changed: while a
   // description that blocks is read, Ctrl+C still ends the process, and the
   // terminal is as found.
-  fullScreen_.emplace(device_, undo_, *glyphs_, facts_, !NoColour());
-  if (fullScreen_->described()) keyStrings_ = DescriptionKeyStrings();
-  input_.emplace(device_);
   // When standard input is not the terminal, the keys come from there and
-  // the terminal keeps its signal keys.
+  // the terminal keeps its signal keys; nor is it asked who it is then.
   bool keysHere = isatty(STDIN_FILENO) != 0;
+  input_.emplace(device_);
+  fullScreen_.emplace(device_, undo_, *glyphs_, facts_, !NoColour(), keysHere ? &*input_ : nullptr);
+  if (fullScreen_->described()) keyStrings_ = DescriptionKeyStrings();
   signals_.emplace(keysHere ? TerminalSignals::Scope::kTerminal
                             : TerminalSignals::Scope::kTerminalKeysElsewhere);
   undo_.record(-1, [this, borrowed = found.borrowed] {

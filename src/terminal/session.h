@@ -62,8 +62,8 @@ class TerminalSession {
   termios saved_{};
   termios raw_{};
   UndoList undo_;
-  std::optional<FullScreen> fullScreen_;
   std::optional<TerminalInput> input_;
+  std::optional<FullScreen> fullScreen_;
   std::vector<KeyString> keyStrings_;
 };
 

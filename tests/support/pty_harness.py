@@ -84,7 +84,8 @@ class PtyRun:
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
-                 ignore=(), blocked=(), keep_left=False, background=False):
+                 ignore=(), blocked=(), keep_left=False, background=False, answers=None,
+                 hold_answers=False):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
         far as it goes; hold_requests: the requests are only noted, until
@@ -97,7 +98,10 @@ class PtyRun:
         signals ignored, or blocked, at the start. keep_left: what the
         program left unread on the terminal is read once it has ended, as
         the shell would read it next (`left`). background: the job is
-        started in the background, as `&` does, until to_foreground()."""
+        started in the background, as `&` does, until to_foreground().
+        answers: {query: answer} the terminal answers as the queries come
+        (echo=True for each query: the terminal sends the query itself back);
+        hold_answers: only once answer_held() is called."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
@@ -109,6 +113,11 @@ class PtyRun:
         self.ended = False  # the output is over: every holder of the terminal is gone
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
+        self.answers = answers or {}
+        self.hold_answers = hold_answers
+        self.held_answers = []
+        self.queries = []  # (query, offset in output) of each query answered or held
+        self.queries_scanned = 0
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
@@ -314,7 +323,36 @@ class PtyRun:
                     self.scanned = match.end()
                 # A request cut off at the end is found whole next time.
                 self.scanned = max(self.scanned, len(self.output) - 16)
+                self._answer_queries()
                 self.lock.notify_all()
+
+    def _answer_queries(self):
+        if not self.answers:
+            return
+        longest = max(len(query) for query in self.answers)
+        while True:
+            found = [(self.output.find(query, self.queries_scanned), query)
+                     for query in self.answers]
+            found = [(at, query) for at, query in found if at >= 0]
+            if not found:
+                break
+            at, query = min(found)
+            self.queries.append((query, at))
+            self.queries_scanned = at + len(query)
+            answer = query if self.answers[query] is True else self.answers[query]
+            if self.hold_answers:
+                self.held_answers.append(answer)
+            else:
+                os.write(self.master, answer)
+        self.queries_scanned = max(self.queries_scanned, len(self.output) - longest)
+
+    def answer_held(self):
+        """The terminal sends the answers it held back, in order."""
+        with self.lock:
+            self.hold_answers = False
+            held, self.held_answers = self.held_answers, []
+        for answer in held:
+            os.write(self.master, answer)
 
     def _take_size(self, rows, columns):
         if self.largest:

@@ -74,7 +74,7 @@ def notice_in_a_narrow_terminal():
         tmux = Tmux(program(), columns, rows, ["1993"])
         try:
             size = "%d x %d" % (columns, rows)
-            tmux.wait_for("the notice", lambda: "quit." in "".join(tmux.screen()))
+            tmux.wait_for("the notice", lambda: "Ctrl+-)" in "".join(tmux.screen()))
             screen = tmux.screen()[:rows]
             shown = [number for number, line in enumerate(screen) if line.strip()]
             top = (rows - len(shown)) // 2
