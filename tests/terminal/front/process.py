@@ -148,6 +148,37 @@ def hang_up_behind_a_pipe():
 
 
 @case
+def hang_up_before_the_start():
+    """A terminal already hung up when the program starts cannot show
+    anything: the failed write is told, status 255 (a hang-up while the
+    sheet shows ends with status 0)."""
+    errors = tempfile.TemporaryFile()
+    with tempfile.TemporaryDirectory(prefix="zuvuza-hang-up-") as folder:
+        go = os.path.join(folder, "go")
+        # The shell, which outlives the hang-up, starts the program once told.
+        script = 'while [ ! -e "$1" ]; do sleep 0.01; done; exec "$0" 1993'
+        with h.PtyRun("/bin/sh", ["-c", script, program(), go], rows=50, columns=80,
+                      stdin="/dev/null", ignore=[signal.SIGHUP], stderr=errors.fileno(),
+                      env=h.environment()) as r:
+            r.hang_up()
+
+            def hung_up():
+                try:
+                    os.close(os.open(r.terminal_name, os.O_RDWR | os.O_NOCTTY))
+                except OSError:
+                    return True
+                return False
+            r.wait_until("the hang-up", hung_up)
+            open(go, "w").close()
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            check(h.exited_with(status, 255), "hung up before the start: " + h.describe(status))
+            check(said.startswith(b"zuvuza: ") and said.count(b"\n") == 1,
+                  "hung up before the start: standard error says %r" % said)
+
+
+@case
 def started_in_the_background():
     """A job started in the background takes the terminal only once it is
     in the foreground: until then it is stopped, nothing drawn; brought to
