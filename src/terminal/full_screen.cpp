@@ -219,6 +219,9 @@ void FullScreen::resume() {
   if (!taken()) return;
   if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize(nullptr);
   renderer_->forgetCursor();
+  // Drawn anew whatever the size: a terminal of no size (0 x 0) reports the
+  // same one after the stop.
+  renderer_->repaintFromClear();
   shownSize_ = TerminalSize{};
 }
 

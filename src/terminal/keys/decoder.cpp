@@ -302,8 +302,14 @@ Outcome CsiOutcome(std::string_view content, char final) {
     case 'Q':
     case 'S':
       return letter(Function(final - 'P' + 1));
-    case 'R':  // a cursor position report, or F3
-      return p.count == 2 ? Of(Kind::Answer) : letter(Function(3));
+    case 'R':
+      // F3, bare or `1;mods` as xterm sends it with a modifier; any other
+      // pair is a cursor position report, which the program never asks for
+      // (so even row 1 is taken for the key).
+      if (p.count == 2 && (p.value(0) != 1 || p.value(1) < 2 || p.value(1) > 8)) {
+        return Of(Kind::Answer);
+      }
+      return letter(Function(3));
     case 'Z':
       return letter(Key(K::BackTab));
     case 'I':

@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         One("CSI 17 ~", E("[17~"), Fn(6)), One("CSI 21 ~", E("[21~"), Fn(10)),
         One("CSI 23;2 ~", E("[23;2~"), Fn(23)), One("CSI 24;3 ~", E("[24;3~"), Fn(60)),
         One("CSI 1;2 P", E("[1;2P"), Fn(13)), One("CSI 1;5 S", E("[1;5S"), Fn(28)),
+        One("Shift+F3 where no description names it", E("[1;2R"), Fn(15)),
+        One("Ctrl+F3 where no description names it", E("[1;5R"), Fn(27)),
         One("rxvt's Ctrl+Delete", E("[3^"), Key(K::Delete, M::Ctrl)),
         One("rxvt's Shift+Up", E("[a"), Key(K::Up, M::Shift)),
         One("rxvt's Ctrl+Left", E("Od"), Key(K::Left, M::Ctrl)),
@@ -298,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         One("SS3 z", E("Oz"), kNoCode), One("CSI [ z", E("[[z"), kNoCode),
         // The terminal's answers.
         Answer("a cursor position report", E("[12;40R")),
+        Answer("a position report on the top row", E("[1;40R")),
         Answer("primary device attributes", E("[?64;1;2c")),
         Answer("secondary device attributes", E("[>41;390;0c")),
         Answer("tertiary device attributes", E("P!|00000000") + E("\\")),
