@@ -15,9 +15,6 @@ from skipping import Missing, NotHere, not_here, skip_unless_ci
 PROGRAM = None
 CASES = {}
 failures = []
-# The suppressions of LeakSanitizer for the program's runs.
-LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal",
-                                 "front", "lsan.supp")
 
 
 def case(function):
@@ -45,8 +42,6 @@ def sanitized():
 
 def run(*args, **options):
     env = dict(options.pop("env", None) or h.environment())
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
-                                                 "suppressions=" + LSAN_SUPPRESSIONS]))
     return h.PtyRun(PROGRAM, list(args), env=env, **options)
 
 
