@@ -44,7 +44,7 @@ def sanitized():
 
 
 def run(*args, **options):
-    env = dict(options.pop("env", None) or os.environ)
+    env = dict(options.pop("env", None) or h.environment())
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                  "suppressions=" + LSAN_SUPPRESSIONS]))
     return h.PtyRun(PROGRAM, list(args), env=env, **options)

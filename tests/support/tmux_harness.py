@@ -3,7 +3,9 @@ the screen itself (capture-pane) rather than at the bytes.
 
 A small script in the pane prints a line, waits for Enter, runs the
 program, then prints its status; the server is a private one (its own
-socket, no configuration file) and is killed at the end.
+socket in a scratch folder, no configuration file), started with a run's
+environment (pty_harness.environment) that its panes inherit, and killed at
+the end.
 """
 
 import os
@@ -21,7 +23,7 @@ class Tmux:
         if shutil.which("tmux") is None:
             raise Missing("tmux")
         self.work = tempfile.mkdtemp(prefix="zuvuza-tmux-")
-        self.socket = "zuvuza-front-%d" % os.getpid()
+        self.socket = os.path.join(self.work, "socket")
         script = os.path.join(self.work, "run.sh")
         with open(script, "w") as f:
             f.write("cd %s || exit 1\n" % self.work)
@@ -30,13 +32,17 @@ class Tmux:
             f.write("echo before the run\nread -rs _\n")
             f.write('"$@"; echo "$?" >status.new; mv status.new status\n')
             f.write("echo program ended\nexec sleep 600\n")
-        self.t("kill-server")
-        command = ["new-session", "-d", "-x", str(columns), "-y", str(rows),
-                   "-e", "LANG=C.UTF-8", "bash", script, program] + list(args)
-        for _ in range(40):
-            if self.t(*command).returncode == 0:
-                break
-            time.sleep(0.05)
+        try:
+            self._start(["new-session", "-d", "-x", str(columns), "-y", str(rows),
+                         "bash", script, program] + list(args), options)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, command, options):
+        started = self.t(*command)
+        if started.returncode != 0:
+            raise h.Failure("tmux did not start (status %d)" % started.returncode)
         for option in options:
             self.t("set-option", "-g", *option)
         # The line may be wrapped in a narrow pane.
@@ -44,7 +50,8 @@ class Tmux:
         self.t("send-keys", "Enter")
 
     def t(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
+                              env=h.environment(), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def screen(self):
@@ -69,13 +76,7 @@ class Tmux:
 
     def close(self):
         self.t("kill-server")
-        shutil.rmtree(self.work, ignore_errors=True)
-        # The server leaves its socket behind.
-        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
-        try:
-            os.unlink(os.path.join(folder, self.socket))
-        except OSError:
-            pass
+        shutil.rmtree(self.work, ignore_errors=True)  # the socket with it
 
     def __enter__(self):
         return self

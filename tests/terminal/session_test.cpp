@@ -3,7 +3,6 @@
 // pseudo-terminal of its own.
 #include "terminal/session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "support/headless_child.h"
+#include "support/own_environment.h"
 
 namespace zuvuza {
 namespace {
@@ -62,8 +62,6 @@ TEST(TerminalSession, InterruptIsIgnoredForTheRunOnly) {
 // and no signal blocked, SIGINT alone is ignored.
 TEST(TerminalSession, WithoutATerminalOnlyInterruptChanges) {
   int status = RunHeadless([] {
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(1);
     const int kept[] = {SIGTERM, SIGHUP, SIGSEGV, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN};
     struct sigaction before[std::size(kept)] = {};
     for (std::size_t i = 0; i < std::size(kept); ++i) sigaction(kept[i], nullptr, &before[i]);
@@ -105,8 +103,10 @@ struct BlankScreen {
 // A child on a pseudo-terminal of its own; the test holds the master side.
 class OnPty : public testing::Test {
  protected:
-  // Forks a child whose controlling terminal is a new pty; the child runs
-  // `body`, which tells the parent it is ready by writing a byte to `ready`.
+  // Forks a child whose controlling terminal is a new pty (its standard
+  // files too), with an environment of its own (an xterm, UTF-8); the child
+  // runs `body`, which tells the parent it is ready by writing a byte to
+  // `ready`.
   void Start(const std::function<void(int ready)>& body) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -119,7 +119,7 @@ class OnPty : public testing::Test {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       close(pipeFds[0]);
-      setenv("TERM", "xterm", 1);
+      UseOwnEnvironment({{"TERM", "xterm"}, {"LANG", "C.UTF-8"}});
       body(pipeFds[1]);
       _exit(0);
     }

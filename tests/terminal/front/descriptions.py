@@ -31,7 +31,9 @@ def compile_description(folder, source):
     path = os.path.join(folder, "source")
     with open(path, "w") as f:
         f.write(source)
-    made = subprocess.run([tic, "-x", "-o", folder, path], stdout=subprocess.PIPE,
+    # Its `use=xterm` from the system's database, not from the caller's.
+    made = subprocess.run([tic, "-x", "-o", folder, path], env=h.environment(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT)
     if made.returncode != 0:
         raise h.Failure("tic: %r" % made.stdout[-300:])
@@ -59,7 +61,7 @@ def odd_descriptions():
             "zuvuza-textcup|an xterm whose cursor addressing takes a text,\n"
             "\tcup=\\E[%%p1%%s;%%p2%%dH, use=xterm,\n") % (LONG_ENTER, LONG_LEAVE))
         enter, leave = unescaped(LONG_ENTER), unescaped(LONG_LEAVE)
-        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-long")
+        env = h.environment(TERMINFO=folder, TERM="zuvuza-long")
         with run("1993", rows=50, columns=80, env=env) as r:
             r.wait_sheet()
             check(r.bytes().startswith(enter), "the long smcup not sent whole at the start")
@@ -85,7 +87,7 @@ def odd_descriptions():
             ends_as_found(r, status, killed_by(signal.SIGTERM), 50, 80, "long strings, SIGTERM")
 
         errors = tempfile.TemporaryFile()
-        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-textcup")
+        env = h.environment(TERMINFO=folder, TERM="zuvuza-textcup")
         with run("1993", rows=50, columns=80, env=env, stderr=errors.fileno()) as r:
             status = r.wait_exit()
             errors.seek(0)
@@ -99,7 +101,7 @@ def odd_descriptions():
 
         fifo = os.path.join(folder, "z", "zuvuza-fifo")
         os.mkfifo(fifo)
-        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-fifo")
+        env = h.environment(TERMINFO=folder, TERM="zuvuza-fifo")
         with run("1993", rows=50, columns=80, env=env) as r:
             writer = None
 
@@ -170,7 +172,7 @@ def descriptions_refused_or_taken_without_padding():
 def start_up_modes_undone():
     """What the start-up sets is undone at the end, or not sent at all: no
     meta mode (xterm's smm), which nothing would reset."""
-    with run("1993", rows=50, columns=80, env=dict(os.environ, TERM="xterm")) as r:
+    with run("1993", rows=50, columns=80, env=h.environment(TERM="xterm")) as r:
         r.wait_sheet()
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
@@ -181,10 +183,9 @@ def start_up_modes_undone():
 def emacs_shell_without_a_type():
     """TERM unset inside Emacs' shell: the dumb terminal it is (the one-line
     message, status 255); TERM unset elsewhere keeps the xterm fallback."""
-    env = {k: v for k, v in os.environ.items() if k != "TERM"}
     errors = tempfile.TemporaryFile()
     with run("1993", rows=50, columns=80, stderr=errors.fileno(),
-             env=dict(env, INSIDE_EMACS="29.1,comint", TERM="")) as r:
+             env=h.environment(INSIDE_EMACS="29.1,comint", TERM="")) as r:
         status = r.wait_exit()
         errors.seek(0)
         said = errors.read()
@@ -193,7 +194,7 @@ def emacs_shell_without_a_type():
               "inside Emacs: standard error says %r" % said)
         check(r.bytes() == b"", "inside Emacs: the terminal got %r" % r.bytes()[:80])
         check(r.settings_as_found(), "inside Emacs: terminal settings not as found")
-    with run("1993", rows=50, columns=80, env=dict(env, TERM="")) as r:
+    with run("1993", rows=50, columns=80, env=h.environment(TERM="")) as r:
         r.wait_sheet()
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "TERM unset elsewhere")
@@ -206,7 +207,7 @@ def no_colour_wanted():
     if unset."""
     colour = re.compile(rb"\x1b\[(3|4)[0-7]m|\x1b\[(38|48);[25];")
     for value, coloured in (("1", False), ("", True)):
-        with run("1993", rows=50, columns=80, env=dict(os.environ, NO_COLOR=value)) as r:
+        with run("1993", rows=50, columns=80, env=h.environment(NO_COLOR=value)) as r:
             r.wait_sheet()
             r.type(b"x")
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "NO_COLOR=%r" % value)

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "support"))
 import pty_harness as h  # noqa: E402
 from front_cases import case, check, ends_as_found, exit_code, killed_by, run, main  # noqa: E402
-from skipping import Missing  # noqa: E402
+from skipping import Missing, NotHere  # noqa: E402
 
 
 @case
@@ -48,6 +48,35 @@ def raw_mode_and_signal_keys():
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "key %r" % key)
 
 
+
+
+# The longest the program may wait after an Escape for the rest of a
+# sequence: its own delay is 25 ms; ncurses' default is a second.
+ESCAPE_WAIT_BOUND_MS = 100
+
+
+@case
+def escape_waits_its_own_delay():
+    """Escape alone ends the sheet after the program's own short wait for
+    the rest of a sequence, though the environment asks ncurses for ten
+    minutes (ESCDELAY). What is judged is the wait the program sleeps in
+    after the key (its poll's timeout), not the time it takes to end."""
+    if os.uname().machine not in h.SYSCALLS:
+        raise NotHere("the number of poll on %s is not known here" % os.uname().machine)
+    with run("1993", rows=50, columns=80, env=h.environment(ESCDELAY="600000")) as r:
+        r.wait_sheet()
+        waits = set()
+
+        def ended_or_waits_long():
+            timeout = r.poll_timeout()
+            if timeout is not None:
+                waits.add(timeout)
+            return r.status is not None or max(waits, default=0) > ESCAPE_WAIT_BOUND_MS
+        r.type(b"\x1b")
+        r.wait_until("the end, or a long wait for the rest of a sequence", ended_or_waits_long)
+        if check(max(waits, default=0) <= ESCAPE_WAIT_BOUND_MS,
+                 "after Escape the program waits %s ms for more" % sorted(waits)):
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80)
 
 
 @case
@@ -112,6 +141,7 @@ def latin1_locale(directory):
         raise Missing("localedef and the locale sources (Debian: locales)")
     made = subprocess.run([localedef, "-i", "en_US", "-f", "ISO-8859-1",
                            os.path.join(directory, "en_US.ISO-8859-1")],
+                          env=h.environment(), stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if not os.path.isdir(os.path.join(directory, "en_US.ISO-8859-1")):
         raise Missing("a Latin-1 locale: localedef said %r" % made.stdout[-200:])
@@ -119,9 +149,8 @@ def latin1_locale(directory):
 
 
 def locale_env(**variables):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-    env.update(variables)
-    return env
+    """The environment with no locale variable but those given."""
+    return h.environment(**dict({"LANG": None}, **variables))
 
 
 @case

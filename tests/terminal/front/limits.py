@@ -187,7 +187,7 @@ def descriptor_limits():
     never a silent run without the screen, never a terminal type blamed."""
     if sanitized():
         raise NotHere("the sanitizers need descriptors of their own")
-    env = dict(os.environ, TERM="xterm-256color")
+    env = h.environment(TERM="xterm-256color")
     shown = set()
     for limit in range(3, 9):
         errors = tempfile.TemporaryFile()

@@ -25,7 +25,7 @@ def front_end_failures_are_told():
     """What keeps the sheet from the screen is told on standard error, with
     a status other than 0, the terminal untouched; never a blank wait."""
     cases = [
-        ("TERM=dumb", dict(env=dict(os.environ, TERM="dumb")), b"'dumb' has no cursor addressing"),
+        ("TERM=dumb", dict(env=h.environment(TERM="dumb")), b"'dumb' has no cursor addressing"),
         ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
     ]
     for name, options, message in cases:
@@ -45,7 +45,7 @@ def front_end_failures_are_told():
             check(r.bytes() == b"", "%s: the terminal got %r" % (name, r.bytes()[:80]))
             check(r.settings_as_found(), name + ": terminal settings not as found")
     # The usage line and an early error stop need no full screen.
-    env = dict(os.environ, TERM="dumb")
+    env = h.environment(TERM="dumb")
     with run("93", rows=50, columns=80, env=env) as r:
         status = r.wait_exit()
         check(h.exited_with(status, 0), "usage on dumb: " + h.describe(status))
@@ -146,9 +146,12 @@ def standard_output_failures():
 
 @case
 def stalled_terminal_does_not_hold_the_end():
-    """A terminal that takes no more output: SIGTERM still ends the run
-    within a few seconds, the settings put back first; then again once a
-    write already blocks."""
+    """A terminal that takes no more output: SIGTERM still ends the run, the
+    settings put back first (they need no write); then again once a write
+    already blocks. The restore gives up on the terminal rather than wait
+    for it: none of what it would write gets through, and the end comes
+    while the terminal still takes nothing (a restore that waited would
+    never end, and the wait's bound is only the harness's, for any event)."""
     for blocked_first in (False, True):
         what = "blocked in a write" if blocked_first else "at the key wait"
         with run("1993", rows=50, columns=80, hold_output=blocked_first) as r:
@@ -158,14 +161,18 @@ def stalled_terminal_does_not_hold_the_end():
             else:
                 r.wait_sheet()
                 r.stop_output()
+            # The terminal takes nothing now: whatever comes after this was
+            # taken once the program had ended.
+            mark = r.wait_read()
             r.kill(signal.SIGTERM)
             try:
-                status = r.wait_exit(deadline=5)
+                status = r.wait_exit()
             finally:
                 r.release_output()
             check(h.died_by(status, signal.SIGTERM), "%s: %s" % (what, h.describe(status)))
             check(r.settings_as_found(), what + ": terminal settings not as found")
-
+            check(h.LEAVE_ALTERNATE not in r.bytes()[mark:],
+                  what + ": the restore's output got through a terminal that takes none")
 
 
 @case

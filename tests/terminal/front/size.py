@@ -8,7 +8,6 @@ the screen drawn anew at each change of size.
 import os
 import signal
 import sys
-import time
 
 # The harness' compiled form is not written into the source tree.
 sys.dont_write_bytecode = True
@@ -110,7 +109,7 @@ def smaller_size_taken():
 def konsole_gets_no_request():
     """Konsole changes its terminal's size without its window: no request
     there, the notice instead."""
-    env = dict(os.environ, KONSOLE_VERSION="221203")
+    env = h.environment(KONSOLE_VERSION="221203")
     with run("1993", rows=24, columns=80, grows=True, env=env) as r:
         r.wait_for(b"80 x 24")
         check(b"80 x 50" in r.bytes(), "the notice does not give the size needed")
@@ -124,7 +123,7 @@ def repaint_after_size_change():
     """After any change of size the screen is drawn whole from a cleared
     terminal, on vt100 (no alternate screen, no colours) as on xterm."""
     for term, clear in (("vt100", b"\x1b[H\x1b[J"), ("xterm", h.CLEAR_HOME)):
-        env = dict(os.environ, TERM=term)
+        env = h.environment(TERM=term)
         with run("1993", rows=24, columns=80, grows=True, env=env) as r:
             sheet = r.wait_sheet()
             out = r.bytes()
@@ -178,24 +177,29 @@ def key_wait_sleeps():
 def late_grow_is_given_back():
     """A terminal that carries out the grow request late (after the key,
     after an ending signal) still ends at the size it had: the size is
-    asked back whenever it is the one found or the one asked for."""
-    with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
-        r.wait_for(b"80 x 24")  # the notice: the grow not yet carried out
-        r.type(b"x")
-        status = r.wait_exit()
-        r.wait_until("both requests carried out", lambda: r.carried_out == 2)
-        check([q[:2] for q in r.requests] == [(50, 80), (24, 80)],
-              "after the key: requests %r" % r.requests)
-        ends_as_found(r, status, exit_code(0), what="the key before the grow")
-    for attempt in range(5):
-        with run("1993", rows=24, columns=80, grows=True, request_delay=0.4) as r:
-            time.sleep(0.002)  # SIGTERM at any moment of the start: this one, 2 ms in
-            r.kill(signal.SIGTERM)
+    asked back whenever it is the one found or the one asked for. The
+    terminal holds the request until the program has ended, then carries
+    out all it was asked, in order."""
+    for what, moment, ending in (
+            ("the key at the notice", "notice", "key"),
+            ("SIGTERM once the grow is asked for", "request", "TERM"),
+            ("SIGTERM at the notice", "notice", "TERM")):
+        with run("1993", rows=24, columns=80, grows=True, hold_requests=True) as r:
+            if moment == "request":
+                r.wait_until("the size request", lambda: r.requests)
+            else:
+                r.wait_for(b"80 x 24")  # the notice: the grow not carried out
+            if ending == "key":
+                r.type(b"x")
+                want = exit_code(0)
+            else:
+                r.kill(signal.SIGTERM)
+                want = killed_by(signal.SIGTERM)
             status = r.wait_exit()
-            r.wait_until("every request carried out", lambda: r.carried_out == len(r.requests))
-            ends_as_found(r, status, killed_by(signal.SIGTERM),
-                          what="SIGTERM 2 ms in (%d), requests %r" % (attempt, r.requests))
-
+            check(r.carry_out_held() == 2 and
+                  [q[:2] for q in r.requests] == [(50, 80), (24, 80)],
+                  "%s: requests %r" % (what, r.requests))
+            ends_as_found(r, status, want, what=what)
 
 if __name__ == "__main__":
     sys.exit(main())
