@@ -147,9 +147,12 @@ bool ConsoleFont::switchTo8x8(const Font8x8Table& glyphs, std::span<const char32
   return true;
 }
 
+// The map first: the font's new height resizes the console, which tells
+// the programs on the consoles that share the font (and, on the VGA, its
+// map) of the change, and one of them may read both at once.
 bool ConsoleFont::put(int fd) const noexcept {
-  bool font = LoadFont(fd, width_, height_, count_, glyphs_.data());
   bool map = LoadMap(fd, map_);
+  bool font = LoadFont(fd, width_, height_, count_, glyphs_.data());
   return font && map;
 }
 
