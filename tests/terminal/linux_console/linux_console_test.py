@@ -477,7 +477,7 @@ class Run:
 
     def case_serial(self):
         line = "/dev/ttyS1"
-        look = f"stty -F {line} -g; stty -F {line} -a | head -n 1"
+        look = f"stty -F {line} -g"
         settings = self.m.sh(look)
         tag, pid, since = self.start(tty=line, command=f"/bin/env TERM=vt220 {self.program} 1993")
         deadline = qemu_guest.deadline_after(30)
@@ -489,7 +489,7 @@ class Run:
         told = ["This terminal has 80 x 24 characters;", SERIAL_ADVICE]
         self.check("serial", all(t in out for t in told),
                    f"the notice {'names' if SERIAL_ADVICE in out else 'does not name'} stty"
-                   f" ({settings[1]}; {len(out)} bytes written)")
+                   f" ({len(out)} bytes written)")
         self.m.sh(f"kill -TERM {pid}")
         self.ended("serial: end", tag, since, "killed 15")
         after = self.m.sh(look)

@@ -447,7 +447,8 @@ class Screen:
         cells = self.rows * self.columns
         self.attrs = vcsa[5:5 + 2 * cells:2]
         codes = struct.unpack(f"<{len(vcsu) // 4}I", vcsu[:len(vcsu) // 4 * 4])
-        self.chars = "".join(chr(c) if c else " " for c in codes[:cells])
+        # Read while the console changed its size, vcsu may be shorter.
+        self.chars = "".join(chr(c) if c else " " for c in codes[:cells]).ljust(cells)
         self.raw = (vcsa, vcsu)
 
     def line(self, row):
