@@ -49,6 +49,8 @@ BANNER = re.compile(
 )
 # The xterm window-size request: CSI 8 ; rows ; columns t.
 SIZE_REQUEST = re.compile(rb"\x1b\[8;([0-9]+);([0-9]+)t")
+IDENTITY_ANSWERS = ((b"\x1b[>q", b"\x1bP>|XTerm(390)\x1b\\"), (b"\x1b[>c", b"\x1b[>41;390;0c"),
+                    (b"\x1b[c", b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"))
 FRAME_END = "╝".encode()  # the bottom right corner of a month window
 MONTHS = 12
 TIMEOUT = 10.0
@@ -102,6 +104,11 @@ def read_until(master, done, data=b"", timeout=TIMEOUT):
         for request in SIZE_REQUEST.finditer(data, max(0, seen - 15)):
             if request.end() > seen:
                 resize(master, int(request[1]), int(request[2]))
+        # Who it is, asked before a grow: answered as xterm answers.
+        for query, answer in IDENTITY_ANSWERS:
+            at = data.find(query, max(0, seen - len(query) + 1))
+            if at >= 0 and at + len(query) > seen:
+                os.write(master, answer)
     return data, False
 
 

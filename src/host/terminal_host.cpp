@@ -115,7 +115,9 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
     monitor_ = std::make_unique<TerminalMonitor>(session_.fullScreen(), session_.device(),
                                                  session_.glyphs(), ModeColumns(config.startMode),
                                                  config.startRows, config.startMode);
-    keyboard_ = std::make_unique<TerminalKeyboard>(session_.input(), session_.glyphs().utf8());
+    keyboard_ = std::make_unique<TerminalKeyboard>(session_.input(), session_.glyphs().utf8(),
+                                                   session_.keyStrings());
+    if (config.inputRedirected) files_.watchTerminal(session_.device().fd());
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();

@@ -18,16 +18,20 @@
 namespace zuvuza {
 namespace {
 
-// A screen this large is refused rather than allocated: no terminal a user
-// has comes near it.
+// A screen this large is refused rather than allocated.
 constexpr long kMostCells = 1000000;
 
 std::string Characters(TerminalSize size) {
   return std::to_string(size.columns) + " x " + std::to_string(size.rows) + " characters";
 }
 
+// No terminal a user has comes near either bound; the second is what the
+// description's numbers and the cursor motions can hold.
+constexpr int kMostRowsOrColumns = 32767;
+
 void CheckCells(TerminalSize size) {
-  if (static_cast<long>(size.rows) * size.columns > kMostCells) {
+  if (static_cast<long>(size.rows) * size.columns > kMostCells || size.rows > kMostRowsOrColumns ||
+      size.columns > kMostRowsOrColumns) {
     throw TerminalFailure("the terminal's size, " + Characters(size) +
                           ", is too large for a screen");
   }
@@ -74,15 +78,16 @@ constexpr std::string_view kConsoleEightBit = "\033%@";
 }  // namespace
 
 FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const ScreenGlyphs& glyphs,
-                       const TerminalFacts& facts, bool colour)
-    : device_(device), undo_(undo), facts_(facts), consoleFont_(device.fd()) {
+                       const TerminalFacts& facts, bool colour, TerminalInput* input)
+    : device_(device), undo_(undo), facts_(facts), input_(input), consoleFont_(device.fd()) {
   TerminalSize now = device_.size();
   try {
     CheckCells(now);
     description_ = std::make_unique<TerminalDescription>(device_.fd(), facts_.untypedIsXterm);
+    TerminalSize drawn = DrawnSize(now, *description_);
+    CheckCells(drawn);
     renderer_ = std::make_unique<ScreenRenderer>(description_->strings(colour),
-                                                 description_->glyphBytes(glyphs),
-                                                 DrawnSize(now, *description_));
+                                                 description_->glyphBytes(glyphs), drawn);
     if (consoleFont_.console()) {
       renderer_->noticeFor(consoleFont_.smallest() ? NoticePlace::kConsoleAtSmallest
                                                    : NoticePlace::kConsole);
@@ -137,7 +142,7 @@ void FullScreen::enter(const ScreenView& view) {
   mark_ = mark;
   SetEmergencyReentry(reenter);
   device_.write(enter);
-  requestSize();
+  requestSize(&view);
   // As a PC restoring its screen: attributes off, cleared, cursor home; in
   // the alternate screen, or on the terminal's own where it has none.
   undo_.record(
@@ -148,7 +153,28 @@ void FullScreen::enter(const ScreenView& view) {
   followSize();  // the size the terminal took on the request
 }
 
-void FullScreen::requestSize() {
+// How long the terminal's answers to who it is are waited for: one that
+// answers does so at once, and one that does not is then asked to grow.
+constexpr int kIdentityMilliseconds = 200;
+
+// Whether the terminal may be asked to grow: by what its environment tells,
+// then, the first time, by its own answers (Konsole behind ssh, su or sudo
+// is known only so). Meanwhile the notice is shown, not a blank screen.
+bool FullScreen::mayGrow(const ScreenView* view) {
+  if (!facts_.sizeRequest) return false;
+  if (identified_ || input_ == nullptr) return true;
+  identified_ = true;
+  if (view != nullptr) {
+    std::string notice;
+    renderer_->show(*view, notice);
+    device_.write(notice);
+  }
+  facts_ = FactsOfAnswers(facts_,
+                          input_->ask(kIdentityQuery, LastIdentityAnswer, kIdentityMilliseconds));
+  return facts_.sizeRequest;
+}
+
+void FullScreen::requestSize(const ScreenView* view) {
   TerminalSize before = device_.size();
   if (before.rows <= 0) return;
   if (before.rows >= needed_.rows && before.columns >= needed_.columns) return;
@@ -156,7 +182,7 @@ void FullScreen::requestSize() {
     growConsole(before);
     return;
   }
-  if (!facts_.sizeRequest) return;
+  if (!mayGrow(view)) return;
   // Still the size the terminal took on an earlier request (continued
   // after a stop that did not give it back, or told of the continue twice):
   // nothing to ask anew, and that size is not the one to give back.
@@ -180,6 +206,11 @@ void FullScreen::requestSize() {
   if (now != before && now != asked) {
     sizeTaken_ = now;
     UpdateEmergencySizeBack(sizeBackStep_, before, asked, now);
+  }
+  // A window that was asked to grow and did not may have no room on its
+  // screen: the notice says that a smaller font helps too.
+  if (now.rows < needed_.rows || now.columns < needed_.columns) {
+    renderer_->noticeFor(NoticePlace::kWindowNotGrown);
   }
 }
 
@@ -229,8 +260,11 @@ void FullScreen::repaint() {
 
 void FullScreen::resume() {
   if (!taken()) return;
-  if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize();
+  if (sizeBackStep_ >= 0 || fontStep_ >= 0) requestSize(nullptr);
   renderer_->forgetCursor();
+  // Drawn anew whatever the size: a terminal of no size (0 x 0) reports the
+  // same one after the stop.
+  renderer_->repaintFromClear();
   shownSize_ = TerminalSize{};
 }
 
@@ -250,8 +284,9 @@ void FullScreen::followSize() {
   if (!resized && now == shownSize_) return;
   // A console made smaller under the program (another program on another
   // console put back the font they share) is given its rows again.
-  if (consoleFont_.console() && now != shownSize_) {
-    requestSize();
+  if (consoleFont_.console() && now != shownSize_ && now.rows > 0 &&
+      (now.rows < needed_.rows || now.columns < needed_.columns)) {
+    growConsole(now);
     now = device_.size();
   }
   resize(now);

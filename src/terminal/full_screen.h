@@ -25,6 +25,7 @@
 #include "platform/devices.h"
 #include "terminal/device.h"
 #include "terminal/facts.h"
+#include "terminal/input.h"
 #include "terminal/screen/description.h"
 #include "terminal/screen/failure.h"
 #include "terminal/screen/glyphs.h"
@@ -38,9 +39,11 @@ class FullScreen {
  public:
   // Reads the terminal's description and, on a Linux console, keeps its
   // font; nothing of the terminal is changed. A description that cannot be
-  // read or used is kept as the failure that enter() throws.
+  // read or used is kept as the failure that enter() throws. Where
+  // `input` is given (the keys are read from the terminal), the terminal
+  // is asked who it is before it is asked to grow.
   FullScreen(const TerminalDevice& device, UndoList& undo, const ScreenGlyphs& glyphs,
-             const TerminalFacts& facts, bool colour);
+             const TerminalFacts& facts, bool colour, TerminalInput* input);
   ~FullScreen();
   FullScreen(const FullScreen&) = delete;
   FullScreen& operator=(const FullScreen&) = delete;
@@ -53,6 +56,8 @@ class FullScreen {
   // back, the alternate screen left.
   void leave();
   bool taken() const { return mark_ != kNone; }
+  // The description was read and can be used.
+  bool described() const { return description_ != nullptr; }
   // Shows `view`: anew from a cleared terminal after a change of size or a
   // stop.
   void present(const ScreenView& view);
@@ -66,7 +71,8 @@ class FullScreen {
   void takeContinue();
   void resume();
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  void requestSize();
+  void requestSize(const ScreenView* view);
+  bool mayGrow(const ScreenView* view);
   void growConsole(TerminalSize before);
   std::string consoleEntry() const;
   void followSize();
@@ -74,7 +80,9 @@ class FullScreen {
 
   const TerminalDevice& device_;
   UndoList& undo_;
-  const TerminalFacts& facts_;
+  TerminalFacts facts_;
+  TerminalInput* input_;
+  bool identified_ = false;  // the terminal was asked who it is
   ConsoleFont consoleFont_;
   std::unique_ptr<TerminalDescription> description_;
   std::optional<TerminalFailure> failure_;  // why there is no description

@@ -4,7 +4,10 @@
 // keys a program did not take.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/device.h"
 #include "terminal/keys/decoder.h"
@@ -27,6 +30,11 @@ class TerminalInput {
   void wait();
   // The terminal has hung up: no key will come.
   bool hungUp() const { return hungUp_; }
+  // Sends `query` and reads the terminal's answers, each whole, until one
+  // that `last` accepts or until about `milliseconds` have passed; what is
+  // typed meanwhile is kept for read(), in order. Gives the answers.
+  std::vector<std::string> ask(std::string_view query,
+                               const std::function<bool(std::string_view)>& last, int milliseconds);
   // Puts `bytes`, read but not taken, back in front of the terminal's queue
   // where the system lets a program do so; otherwise they are lost.
   void giveBack(std::string_view bytes);
@@ -38,6 +46,7 @@ class TerminalInput {
 
   const TerminalDevice& device_;
   bool hungUp_ = false;
+  std::string typed_;  // read while answers were awaited, not yet decoded
 };
 
 }  // namespace zuvuza

@@ -1,5 +1,7 @@
 #include "terminal/keyboard.h"
 
+#include <utility>
+
 namespace zuvuza {
 namespace {
 
@@ -7,11 +9,11 @@ constexpr BiosKey kEscapeKey{0x1B, 0x01};
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(TerminalInput& input, bool utf8)
-    : input_(input), decoder_(utf8) {}
+TerminalKeyboard::TerminalKeyboard(TerminalInput& input, bool utf8, std::vector<KeyString> strings)
+    : input_(input), decoder_(utf8, std::move(strings)) {}
 
 TerminalKeyboard::~TerminalKeyboard() {
-  input_.giveBack(decoder_.unread());
+  input_.giveBack(decoder_.takeUnread());
 }
 
 std::optional<BiosKey> TerminalKeyboard::peek() {

@@ -8,13 +8,15 @@
 #include "platform/devices.h"
 #include "terminal/input.h"
 #include "terminal/keys/decoder.h"
+#include "terminal/keys/key_strings.h"
 
 namespace zuvuza {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // Keys in UTF-8 where `utf8`, else in the locale's codeset.
-  TerminalKeyboard(TerminalInput& input, bool utf8);
+  // Keys in UTF-8 where `utf8`, else in the locale's codeset; the
+  // description's key strings in `strings`.
+  TerminalKeyboard(TerminalInput& input, bool utf8, std::vector<KeyString> strings);
   // Gives back to the terminal what was read but not taken.
   ~TerminalKeyboard() override;
 

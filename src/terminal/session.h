@@ -19,11 +19,13 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "terminal/device.h"
 #include "terminal/facts.h"
 #include "terminal/full_screen.h"
 #include "terminal/input.h"
+#include "terminal/keys/key_strings.h"
 #include "terminal/screen/glyphs.h"
 #include "terminal/signals.h"
 #include "terminal/undo.h"
@@ -48,6 +50,9 @@ class TerminalSession {
   // The full screen and the key input; while open().
   FullScreen& fullScreen() { return *fullScreen_; }
   TerminalInput& input() { return *input_; }
+  // The key strings of the terminal's description; none where it could not
+  // be read.
+  const std::vector<KeyString>& keyStrings() const { return keyStrings_; }
 
  private:
   std::optional<TerminalSignals> signals_;
@@ -57,8 +62,9 @@ class TerminalSession {
   termios saved_{};
   termios raw_{};
   UndoList undo_;
-  std::optional<FullScreen> fullScreen_;
   std::optional<TerminalInput> input_;
+  std::optional<FullScreen> fullScreen_;
+  std::vector<KeyString> keyStrings_;
 };
 
 }  // namespace zuvuza

@@ -84,7 +84,8 @@ class PtyRun:
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
-                 ignore=(), blocked=(), keep_left=False):
+                 ignore=(), blocked=(), keep_left=False, background=False, answers=None,
+                 hold_answers=False):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
         far as it goes; hold_requests: the requests are only noted, until
@@ -96,7 +97,11 @@ class PtyRun:
         (0-2) closed at the start (True for all three). ignore, blocked:
         signals ignored, or blocked, at the start. keep_left: what the
         program left unread on the terminal is read once it has ended, as
-        the shell would read it next (`left`)."""
+        the shell would read it next (`left`). background: the job is
+        started in the background, as `&` does, until to_foreground().
+        answers: {query: answer} the terminal answers as the queries come
+        (echo=True for each query: the terminal sends the query itself back);
+        hold_answers: only once answer_held() is called."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
@@ -108,6 +113,11 @@ class PtyRun:
         self.ended = False  # the output is over: every holder of the terminal is gone
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
+        self.answers = answers or {}
+        self.hold_answers = hold_answers
+        self.held_answers = []
+        self.queries = []  # (query, offset in output) of each query answered or held
+        self.queries_scanned = 0
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
@@ -144,8 +154,19 @@ class PtyRun:
                 if job == 0:
                     closed = (0, 1, 2) if close_standard is True else tuple(close_standard)
                     self._exec_job(program, args, run_environment, slave, controlling,
-                                   closed, stdin, stdout, stderr, limits, ignore, blocked)
-                if controlling:
+                                   closed, stdin, stdout, stderr, limits, ignore, blocked,
+                                   background)
+                if background:
+                    # As a shell's fg: the terminal to the job, then a continue.
+                    def to_foreground(*_):
+                        os.tcsetpgrp(slave, job)
+                        os.killpg(job, signal.SIGCONT)
+                    signal.signal(signal.SIGUSR1, to_foreground)
+                    try:
+                        os.setpgid(job, job)
+                    except OSError:
+                        pass
+                elif controlling:
                     # As the job does itself, whichever comes first; once it
                     # has started the program these fail, and need not work.
                     try:
@@ -183,9 +204,11 @@ class PtyRun:
 
     @staticmethod
     def _exec_job(program, args, environment, slave, controlling, closed,
-                  stdin, stdout, stderr, limits, ignore, blocked):
+                  stdin, stdout, stderr, limits, ignore, blocked, background=False):
         try:
-            if controlling:
+            if background:
+                os.setpgid(0, 0)
+            elif controlling:
                 os.setpgid(0, 0)
                 os.tcsetpgrp(slave, os.getpid())
             else:
@@ -300,7 +323,36 @@ class PtyRun:
                     self.scanned = match.end()
                 # A request cut off at the end is found whole next time.
                 self.scanned = max(self.scanned, len(self.output) - 16)
+                self._answer_queries()
                 self.lock.notify_all()
+
+    def _answer_queries(self):
+        if not self.answers:
+            return
+        longest = max(len(query) for query in self.answers)
+        while True:
+            found = [(self.output.find(query, self.queries_scanned), query)
+                     for query in self.answers]
+            found = [(at, query) for at, query in found if at >= 0]
+            if not found:
+                break
+            at, query = min(found)
+            self.queries.append((query, at))
+            self.queries_scanned = at + len(query)
+            answer = query if self.answers[query] is True else self.answers[query]
+            if self.hold_answers:
+                self.held_answers.append(answer)
+            else:
+                os.write(self.master, answer)
+        self.queries_scanned = max(self.queries_scanned, len(self.output) - longest)
+
+    def answer_held(self):
+        """The terminal sends the answers it held back, in order."""
+        with self.lock:
+            self.hold_answers = False
+            held, self.held_answers = self.held_answers, []
+        for answer in held:
+            os.write(self.master, answer)
 
     def _take_size(self, rows, columns):
         if self.largest:
@@ -469,6 +521,10 @@ class PtyRun:
 
     def set_cooked(self):
         termios.tcsetattr(self.master, termios.TCSANOW, self.cooked)
+
+    def to_foreground(self):
+        """The job started in the background is brought to the foreground."""
+        os.kill(self.leader, signal.SIGUSR1)
 
     def hang_up(self):
         with self.lock:

@@ -264,35 +264,51 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
   EXPECT_NE(left, std::string::npos);
 }
 
-TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
+TEST_F(OnPty, ChangeOfSizeIsNotedOnceWhetherItWaitedOrWasCaught) {
   // The parent says through this pipe that it has resized the terminal;
   // the resize signal is sent before the resize returns.
   int resized[2];
+  int checked[2];  // and the child that it has taken the first change
   ASSERT_EQ(pipe(resized), 0);
-  Start([&resized](int ready) {
+  ASSERT_EQ(pipe(checked), 0);
+  Start([&resized, &checked](int ready) {
     close(resized[1]);
+    close(checked[0]);
     TerminalSession session;
     if (TerminalSignals::TakeResize()) _exit(3);  // nothing changed yet
     if (write(ready, "y", 1) != 1) _exit(4);
     char byte = 0;
     if (read(resized[0], &byte, 1) != 1) _exit(9);
-    // Blocked outside the wait: the signal waits, unseen.
+    // Blocked outside the wait, the signal waits; it is taken once, with
+    // the size read after it.
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGWINCH) != 1) _exit(10);
-    if (TerminalSignals::TakeResize()) _exit(5);
+    if (!TerminalSignals::TakeResize()) _exit(5);
+    if (TerminalSignals::TakeResize()) _exit(7);
+    sigpending(&pending);
+    if (sigismember(&pending, SIGWINCH) == 1) _exit(11);
+    if (session.device().size() != TerminalSize{30, 100}) _exit(8);
+    // Caught while the process sleeps, it is noted once too.
+    if (write(checked[1], "y", 1) != 1) _exit(4);
     pollfd p{session.device().fd(), POLLIN, 0};
     timespec bound{5, 0};
     ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
     if (!TerminalSignals::TakeResize()) _exit(6);
     if (TerminalSignals::TakeResize()) _exit(7);
-    _exit(session.device().size() == TerminalSize{30, 100} ? 0 : 8);
+    _exit(session.device().size() == TerminalSize{40, 120} ? 0 : 8);
   });
   close(resized[0]);
   winsize grown{30, 100, 0, 0};
   ioctl(master_, TIOCSWINSZ, &grown);
   ASSERT_EQ(write(resized[1], "r", 1), 1);
   close(resized[1]);
+  close(checked[1]);
+  char byte = 0;
+  ASSERT_EQ(read(checked[0], &byte, 1), 1);
+  close(checked[0]);
+  winsize larger{40, 120, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &larger);
   Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;

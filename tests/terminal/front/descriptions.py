@@ -146,7 +146,7 @@ def descriptions_refused_or_taken_without_padding():
         for term, name in (("zuvuza-p3setaf", "setaf"), ("zuvuza-p2setab", "setab"),
                            ("zuvuza-p3cup", "cup"), ("zuvuza-p9csr", "csr")):
             errors = tempfile.TemporaryFile()
-            env = dict(os.environ, TERMINFO=folder, TERM=term)
+            env = h.environment(TERMINFO=folder, TERM=term)
             with run("1993", rows=50, columns=80, env=env, stderr=errors.fileno()) as r:
                 status = r.wait_exit()
                 errors.seek(0)
@@ -160,7 +160,7 @@ def descriptions_refused_or_taken_without_padding():
                 check(r.settings_as_found(), term + ": terminal settings not as found")
         # A delay slept would hold every cursor motion a second: the sheet
         # would not come within the harness' deadline.
-        env = dict(os.environ, TERMINFO=folder, TERM="zuvuza-slow")
+        env = h.environment(TERMINFO=folder, TERM="zuvuza-slow")
         with run("1993", rows=50, columns=80, env=env) as r:
             r.wait_sheet()
             check(b"$<" not in r.bytes(), "padding sent to the terminal")

@@ -93,6 +93,72 @@ def typed_ahead_stays_for_the_shell():
                   (burst[:12], (r.left or b"")[:40], left[:40]))
 
 
+def tiocsti_allowed():
+    """The program may give a byte it read back to the terminal (TIOCSTI):
+    as root, or where the kernel still lets everyone."""
+    try:
+        with open("/proc/sys/dev/tty/legacy_tiocsti") as f:
+            legacy = f.read().strip() != "0"
+    except OSError:
+        legacy = True
+    return legacy or os.geteuid() == 0
+
+
+@case
+def keys_are_taken_whole():
+    """Every key's sequence is taken whole, whether the terminal's
+    description names it or not, and a terminal's answer is no key: what was
+    typed after the key that ends the sheet, and only that, stays for the
+    shell."""
+    cases = [
+        ("xterm", b"\x1b[29~", "Menu"),
+        ("xterm", b"\x1b[25~", "F13"),
+        ("xterm", b"\x1b[32~", "F21"),
+        ("xterm-256color", b"\x1b[57376u", "kitty's F13"),
+        ("xterm-256color", b"\x1b[97;5u", "kitty's Ctrl+A"),
+        ("linux", b"\x1bOP", "an xterm's F1 under TERM=linux"),
+        ("linux", b"\x1b[[A", "the console's F1"),
+        ("xterm", b"\x1b[1;5A", "Ctrl+Up"),
+        ("xterm", b"\x1b[1;2R", "Shift+F3, which an xterm's description names"),
+        ("xterm", b"\x1bx", "Alt+X"),
+        ("vt100", b"\x1b[15;3~", "Alt+F5 on a vt100"),
+        ("xterm", b"\x1b[?64;1;2cx", "device attributes, then a key"),
+        ("xterm", b"\x1bP>|xterm(390)\x1b\\x", "a version, then a key"),
+        ("xterm", b"\x1b[Ix", "focus, then a key"),
+        ("xterm", b"\x1b[<0;10;5Mx", "a mouse click's report, then a key"),
+    ]
+    for term, key, what in cases:
+        with run("1993", rows=50, columns=80, keep_left=True,
+                 env=h.environment(TERM=term)) as r:
+            r.wait_sheet()
+            r.type(key + b"pwd\r")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, what)
+            check(r.left == b"pwd\r", "%s (%s): left for the shell %r" % (what, term, r.left))
+
+
+@case
+def a_character_begun_ends_the_sheet():
+    """A lone Escape is the Escape key, and a UTF-8 lead byte with nothing
+    after it (what a Latin-1 terminal sends for é) the key '?', once nothing
+    follows within a short wait; what is typed later is the shell's. A byte
+    that breaks the character also ends the sheet as '?', and stays for the
+    shell where the system lets a program give it back."""
+    for typed in (b"\x1b", b"\xe9", b"\xe2\x95"):
+        with run("1993", rows=50, columns=80, keep_left=True) as r:
+            r.wait_sheet()
+            r.type(typed)
+            status = r.wait_exit()
+            ends_as_found(r, status, exit_code(0), 50, 80, repr(typed))
+            check(r.left == b"", "%r: left for the shell %r" % (typed, r.left))
+    broken = b"xls\r" if tiocsti_allowed() else b"ls\r"
+    for typed in (b"\xc3xls\r", b"\xe2\x95xls\r"):
+        with run("1993", rows=50, columns=80, keep_left=True) as r:
+            r.wait_sheet()
+            r.type(typed)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
+            check(r.left == broken, "%r: left for the shell %r, not %r" % (typed, r.left, broken))
+
+
 @case
 def keys_from_a_pipe_keep_the_signal_keys():
     """Standard input a pipe: the keys come from there, and the terminal

@@ -173,7 +173,7 @@ def large_screens_in_little_memory():
 def small_stack():
     """The stack a terminal program is given at the least (128 KiB: tput and
     less start with it) is enough for the sheet."""
-    with run("1993", rows=50, columns=80, env=dict(os.environ, TERM="xterm-256color"),
+    with run("1993", rows=50, columns=80, env=h.environment(TERM="xterm-256color"),
              limits={h.resource.RLIMIT_STACK: 128 * 1024}) as r:
         r.wait_sheet()
         r.type(b"x")

@@ -7,7 +7,9 @@ that stops taking output, another program's settings.
 """
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 
@@ -17,7 +19,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "support"))
 import pty_harness as h  # noqa: E402
 from front_cases import (  # noqa: E402
-    case, check, ends_as_found, exit_code, killed_by, run, sanitized, main)
+    case, check, ends_as_found, exit_code, killed_by, program, run, sanitized, main)
+from skipping import Missing, NotHere  # noqa: E402
 
 
 @case
@@ -27,6 +30,10 @@ def front_end_failures_are_told():
     cases = [
         ("TERM=dumb", dict(env=h.environment(TERM="dumb")), b"'dumb' has no cursor addressing"),
         ("10000 x 10000", dict(rows=10000, columns=10000), b"10000 x 10000 characters"),
+        ("40000 x 3", dict(rows=3, columns=40000), b"40000 x 3 characters, is too large"),
+        ("30 x 32768", dict(rows=32768, columns=30), b"30 x 32768 characters, is too large"),
+        ("LINES=100000 on 0 x 0", dict(rows=0, columns=0, env=h.environment(LINES="100000")),
+         b"80 x 100000 characters, is too large"),
     ]
     for name, options, message in cases:
         if sanitized() and "limits" in options:
@@ -119,6 +126,103 @@ def hang_up_while_ignored():
         r.hang_up()
         status = r.wait_exit()
         check(h.exited_with(status, 0), "after the hang-up: " + h.describe(status))
+
+
+@case
+def hang_up_behind_a_pipe():
+    """Keys from a pipe that stays open, SIGHUP ignored: the terminal's
+    hang-up still ends the key wait."""
+    reading, writing = os.pipe()
+    try:
+        with run("1993", rows=50, columns=80, stdin=reading, ignore=[signal.SIGHUP]) as r:
+            os.close(reading)
+            reading = None
+            r.wait_sheet()
+            r.hang_up()
+            status = r.wait_exit()
+            check(h.exited_with(status, 0), "after the hang-up: " + h.describe(status))
+    finally:
+        os.close(writing)
+        if reading is not None:
+            os.close(reading)
+
+
+@case
+def hang_up_before_the_start():
+    """A terminal already hung up when the program starts cannot show
+    anything: the failed write is told, status 255 (a hang-up while the
+    sheet shows ends with status 0)."""
+    errors = tempfile.TemporaryFile()
+    with tempfile.TemporaryDirectory(prefix="zuvuza-hang-up-") as folder:
+        go = os.path.join(folder, "go")
+        # The shell, which outlives the hang-up, starts the program once told.
+        script = 'while [ ! -e "$1" ]; do sleep 0.01; done; exec "$0" 1993'
+        with h.PtyRun("/bin/sh", ["-c", script, program(), go], rows=50, columns=80,
+                      stdin="/dev/null", ignore=[signal.SIGHUP], stderr=errors.fileno(),
+                      env=h.environment()) as r:
+            r.hang_up()
+
+            def hung_up():
+                try:
+                    os.close(os.open(r.terminal_name, os.O_RDWR | os.O_NOCTTY))
+                except OSError:
+                    return True
+                return False
+            r.wait_until("the hang-up", hung_up)
+            open(go, "w").close()
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            check(h.exited_with(status, 255), "hung up before the start: " + h.describe(status))
+            check(said.startswith(b"zuvuza: ") and said.count(b"\n") == 1,
+                  "hung up before the start: standard error says %r" % said)
+
+
+@case
+def started_in_the_background():
+    """A job started in the background takes the terminal only once it is
+    in the foreground: until then it is stopped, nothing drawn; brought to
+    the foreground it shows the sheet. With SIGTTOU ignored no stop can
+    come: a one-line message, status 255, nothing drawn, and no spinning."""
+    with run("1993", rows=50, columns=80, background=True) as r:
+        r.wait_event("stopped")
+        check(r.bytes() == b"", "drawn from the background: %r" % r.bytes()[:80])
+        r.to_foreground()
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "brought to the foreground")
+    for ignored in ([signal.SIGTTOU], [signal.SIGTTOU, signal.SIGTTIN]):
+        errors = tempfile.TemporaryFile()
+        with run("1993", rows=50, columns=80, background=True, ignore=ignored,
+                 stderr=errors.fileno()) as r:
+            status = r.wait_exit()
+            errors.seek(0)
+            said = errors.read()
+            what = "background, %s ignored" % "+".join(signal.Signals(n).name for n in ignored)
+            check(h.exited_with(status, 255), "%s: %s" % (what, h.describe(status)))
+            check(said.startswith(b"zuvuza: ") and b"foreground" in said and
+                  said.count(b"\n") == 1, "%s: standard error says %r" % (what, said))
+            check(r.bytes() == b"", "%s: the terminal got %r" % (what, r.bytes()[:80]))
+            check(r.settings_as_found(), what + ": terminal settings not as found")
+
+
+@case
+def dev_tty_that_is_no_terminal():
+    """/dev/tty something else (here /dev/null bound over it) while standard
+    input and output are the terminal: the sheet there, as without a
+    controlling terminal."""
+    unshare, mount = shutil.which("unshare"), shutil.which("mount")
+    if unshare is None or mount is None:
+        raise Missing("unshare and mount (Debian: util-linux, mount)")
+    probe = subprocess.run([unshare, "-m", "true"], stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        raise NotHere("no mount namespace may be made here")
+    script = 'mount --bind /dev/null /dev/tty && exec "$0" "$@"'
+    with h.PtyRun(unshare, ["-m", "sh", "-c", script, program(), "1993"], rows=50, columns=80,
+                  env=h.environment()) as r:
+        r.wait_sheet()
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "/dev/tty bound to /dev/null")
 
 
 @case

@@ -70,11 +70,11 @@ def centred_in_a_larger_terminal():
 def notice_in_a_narrow_terminal():
     """The size notice stays readable in a terminal narrower than its lines:
     wrapped, each line centred, the lines in the middle rows, nothing cut."""
-    for columns, rows in ((30, 20), (16, 12), (60, 9)):
+    for columns, rows in ((30, 20), (16, 16), (60, 9)):
         tmux = Tmux(program(), columns, rows, ["1993"])
         try:
             size = "%d x %d" % (columns, rows)
-            tmux.wait_for("the notice", lambda: "quit." in "".join(tmux.screen()))
+            tmux.wait_for("the notice", lambda: "Ctrl+-)" in "".join(tmux.screen()))
             screen = tmux.screen()[:rows]
             shown = [number for number, line in enumerate(screen) if line.strip()]
             top = (rows - len(shown)) // 2
@@ -90,7 +90,9 @@ def notice_in_a_narrow_terminal():
             text = " ".join(lines)
             check(re.sub(r"\s+", "", text) == re.sub(r"\s+", "", (
                 "This terminal has %s characters; the year sheet needs 80 x 50. "
-                "Enlarge the window to see it, or press any key to quit." % size)),
+                # tmux was asked to grow and did not: a smaller font helps too.
+                "Enlarge the window or take a smaller font (the terminal's font menu, or "
+                "Ctrl+-) to see it, or press any key to quit." % size)),
                 "%s: the notice reads %r" % (size, text))
             check(any(size in line for line in lines), "%s: the size is broken up" % size)
             tmux.t("send-keys", "x")

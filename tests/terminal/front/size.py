@@ -118,6 +118,71 @@ def konsole_gets_no_request():
         ends_as_found(r, r.wait_exit(), exit_code(0))
 
 
+VERSION, SECONDARY, PRIMARY = b"\x1b[>q", b"\x1b[>c", b"\x1b[c"
+
+
+def answering(version=None, secondary=None, primary=b"\x1b[?62;22c"):
+    answers = {}
+    for query, answer in ((VERSION, version), (SECONDARY, secondary), (PRIMARY, primary)):
+        if answer is not None:
+            answers[query] = answer
+    return answers
+
+
+@case
+def konsole_known_by_its_answers():
+    """A terminal that changes its size without its window is known by its
+    answers too (Konsole behind ssh, su or sudo, which drop its variable):
+    no request there; terminals that grow their window, or answer nothing,
+    or late, or echo the questions, are asked to grow. What is typed while
+    the answers are awaited is kept for the key wait, and the answers never
+    count as keys."""
+    konsole = answering(b"\x1bP>|Konsole 23.08.1\x1b\\", b"\x1b[>1;115;0c")
+    cases = [
+        ("Konsole", konsole, False),
+        ("Konsole without its version", answering(None, b"\x1b[>1;115;0c"), False),
+        ("xterm", answering(b"\x1bP>|XTerm(390)\x1b\\", b"\x1b[>41;390;0c"), True),
+        ("GNOME Terminal", answering(None, b"\x1b[>65;7201;1c"), True),
+        ("urxvt", answering(None, b"\x1b[>85;95;0c"), True),
+        ("a terminal that answers nothing", {}, True),
+        ("a terminal that echoes", {VERSION: True, SECONDARY: True, PRIMARY: True}, True),
+    ]
+    for what, answers, grows in cases:
+        with run("1993", rows=24, columns=80, grows=True, answers=answers, keep_left=True) as r:
+            r.wait_for(b"zuvuza year calendar" if grows else b"80 x 24")
+            check(r.bytes().find(PRIMARY) >= 0, what + ": not asked who it is")
+            check(bool(r.requests) == grows, "%s: a size request %s" %
+                  (what, "not sent" if grows else "sent"))
+            r.type(b"xpwd\r")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 24, 80, what)
+            check(r.left == b"pwd\r", "%s: left for the shell %r" % (what, r.left))
+    # Answers that come only after the wait for them, and keys typed while
+    # it lasts.
+    with run("1993", rows=24, columns=80, grows=True, answers=konsole, hold_answers=True,
+             keep_left=True) as r:
+        r.wait_sheet()
+        check(bool(r.requests), "late answers: no size request after the wait")
+        r.answer_held()
+        r.type(b"xpwd\r")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 24, 80, "late answers")
+        check(r.left == b"pwd\r", "late answers: left for the shell %r" % r.left)
+    with run("1993", rows=24, columns=80, grows=True, answers=konsole, hold_answers=True,
+             keep_left=True) as r:
+        r.wait_for(PRIMARY)
+        r.type(b"xpwd\r")
+        r.answer_held()
+        r.wait_for(b"80 x 24")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 24, 80, "typed while asked")
+        check(not r.requests, "typed while asked: a size request sent to Konsole")
+        check(r.left == b"pwd\r", "typed while asked: left for the shell %r" % r.left)
+    # Nothing is asked where nothing would be asked to grow.
+    with run("1993", rows=50, columns=80, answers=konsole) as r:
+        r.wait_sheet()
+        check(PRIMARY not in r.bytes(), "a terminal large enough was asked who it is")
+        r.type(b"x")
+        ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, "large enough")
+
+
 @case
 def repaint_after_size_change():
     """After any change of size the screen is drawn whole from a cleared
@@ -188,7 +253,9 @@ def late_grow_is_given_back():
             if moment == "request":
                 r.wait_until("the size request", lambda: r.requests)
             else:
-                r.wait_for(b"80 x 24")  # the notice: the grow not carried out
+                # The notice once the grow was asked for and not carried out.
+                r.wait_until("the size request", lambda: r.requests)
+                r.wait_for(b"80 x 24", r.requests[0][2])
             if ending == "key":
                 r.type(b"x")
                 want = exit_code(0)

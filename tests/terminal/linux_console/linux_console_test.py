@@ -32,7 +32,7 @@ cannot have are left out):
             back; every console as found when both have ended
   serial    on the second serial line (TERM=vt220, no size): the notice
             names stty rows 50 cols 80; SIGTERM ends it
-  nomemory  address space limits near the least it starts with (some
+  nomemory  address space limits from the least it starts with up (some
             drawn with --seed): the sheet, the notice or the one-line message
             with status 255, never a crash; the font as found
   small43   the VGA's 80 x 43 mode (an 8-pixel font already): the notice
@@ -496,13 +496,20 @@ class Run:
         self.check("serial: after", after == settings, f"stty {after} (wanted {settings})")
 
     def case_nomemory(self):
-        # Where the limit leaves too little for the sheet's memory, the
-        # font's or the screen's: the edges found, and limits between drawn
-        # from a seeded generator (below about 1700 KiB the process cannot
-        # start at all, before any of the program's own code).
+        # The least limit the program starts with at all (`--help`): below
+        # it the process dies in its start-up, before any code of its own.
+        low, high = 512, 8192
+        while high - low > 8:
+            middle = (low + high) // 2
+            status = self.m.sh(f"/bin/sh -c 'ulimit -v {middle}; exec {self.program} --help' "
+                               ">/dev/null 2>&1; echo $?")
+            low, high = (low, middle) if status == ["0"] else (middle, high)
+        # From there to where the sheet has its memory, the font's and the
+        # screen's: the edges, and limits between drawn from a seeded
+        # generator.
         draw = random.Random(self.args.seed)
-        limits = [1700, 1800, 2000, 2220, 2340] + sorted(draw.randrange(1700, 2400)
-                                                          for _ in range(4))
+        limits = [high, high + 100, high + 300, high + 600] + sorted(
+            draw.randrange(high, high + 700) for _ in range(5))
         self.log(f"  nomemory: seed {self.args.seed}, limits {limits} KiB")
         for limit in limits:
             name = f"nomemory {limit} KiB"
