@@ -26,7 +26,8 @@ cannot have are left out):
             test fonts of that size (font512: 8x16, 512 glyphs) loaded
             first: the sheet, then that font back (16x32 on a framebuffer)
   eightbit  a console that reads bytes, not UTF-8 (K_XLATE, ESC % @), the
-            locale C: the sheet, and the console in those modes afterwards
+            locale C: the sheet, also after a stop and continue, and the
+            console in those modes while stopped and afterwards
   two       two programs on tty1 and tty2, which share the VGA's font: the
             second shows the sheet again once the first has put the font
             back; every console as found when both have ended
@@ -306,7 +307,7 @@ class Run:
         """The console's font, modes, settings and size against `want`."""
         now = self.m.state(tty)
         differ = [k for k in STATE if want.get(k) != now.get(k)]
-        self.check(name, not differ, extra + ("; font, stty, size as before" if not differ else
+        self.check(name, not differ, extra + ("; font, modes, stty, size as before" if not differ else
                    "; differs: " + ", ".join(f"{k} {want.get(k)} -> {now.get(k)}"
                                              for k in differ)))
 
@@ -450,6 +451,14 @@ class Run:
         found = self.m.state()
         tag, pid, since = self.start()
         self.check_screen("eightbit", self.wanted["small"], tag, pid, since)
+        self.m.sh(f"kill -TSTP {pid}")
+        self.m.wait_event(rf"{tag} stopped \d+", 30, since)
+        self.check_state("eightbit: while stopped", found, f"modes {found['modes']}")
+        self.m.sh(r"printf '\033[0m\033[H\033[2J' > /dev/tty1")
+        continued = time.monotonic()
+        self.m.sh(f"kill -CONT {pid}")
+        self.m.wait_event(rf"{tag} continued", 30, continued)
+        self.check_screen("eightbit: continued", self.wanted["small"], tag, pid, since)
         self.m.key("spc")
         self.ended("eightbit: end", tag, since, "exited 0")
         self.check_state("eightbit: after", found, f"modes {found['modes']}")
