@@ -3,12 +3,13 @@
 year sheet it shows there, and that it gives the console back as it found
 it.
 
-    linux_console_test.py PROGRAM --work DIR [--console vgacon|fbcon]
-                          [--cases NAME,...] [--expect sheet|notice] [--keep]
+    linux_console_test.py PROGRAM --work DIR [--console vgacon|fbcon|vga43]
+                          [--cases NAME,...] [--expect sheet|notice] [--seed N]
+                          [--keep]
     linux_console_test.py PROGRAM --work DIR --prepare
 
-One boot; the cases, in this order (--cases picks some; those a console
-cannot have are left out):
+One boot; the cases, in this order (--cases picks some; by default those
+the console can have):
   key       PROGRAM 1993 shows the sheet, the program's 8x8 font loaded
             meanwhile (its glyphs as the golden picture); a key ends it
   term      SIGTERM while it waits for the key: it is killed by SIGTERM
@@ -39,11 +40,12 @@ cannot have are left out):
   small43   the VGA's 80 x 43 mode (an 8-pixel font already): the notice
             for a console without advice on fonts
 After each, the console's font (glyphs, size, Unicode map), its keyboard
-and output modes, its settings (stty -g) and its size must be as before. The sheet is compared cell by cell
-with the golden file (characters and attributes; the date row by its pattern
-and with the guest's date), centred on a larger console. `--expect notice`
-is for a program that does not switch the font: it shows the notice worded
-for a window wherever the console is smaller than the sheet.
+and output modes, its settings (stty -g) and its size must be as before.
+The sheet is compared cell by cell with the golden file (characters and
+attributes; the date row by its pattern and with the guest's date), centred
+on a larger console. `--expect notice` is for a program that does not
+switch the font: it shows the notice worded for a window wherever the
+console is smaller than the sheet.
 
 `--prepare` only fills the cache (kernel, probe, base initramfs). The run's
 folder (serial log, screens) is removed when every check holds, unless
@@ -307,9 +309,9 @@ class Run:
         """The console's font, modes, settings and size against `want`."""
         now = self.m.state(tty)
         differ = [k for k in STATE if want.get(k) != now.get(k)]
-        self.check(name, not differ, extra + ("; font, modes, stty, size as before" if not differ else
-                   "; differs: " + ", ".join(f"{k} {want.get(k)} -> {now.get(k)}"
-                                             for k in differ)))
+        told = ("; font, modes, stty, size as before" if not differ else
+                "; differs: " + ", ".join(f"{k} {want.get(k)} -> {now.get(k)}" for k in differ))
+        self.check(name, not differ, extra + told)
 
     def ended(self, name, tag, since, want):
         """Waits for the program's end; checks it is `want` ("exited 0"),

@@ -300,8 +300,8 @@ def base_initramfs(cache, probe_path):
     busybox = first_existing(BUSYBOX_PLACES, is_static)
     terminfo = first_existing(TERMINFO_PLACES)
     serial_terminfo = first_existing(SERIAL_TERMINFO_PLACES)
-    sources = [busybox, terminfo, serial_terminfo, probe_path, GUEST_INIT.encode(), GUEST_CONTROL.encode(),
-               GUEST_HELPERS.encode()]
+    sources = [busybox, terminfo, serial_terminfo, probe_path, GUEST_INIT.encode(),
+               GUEST_CONTROL.encode(), GUEST_HELPERS.encode()]
 
     def build(path):
         c = Cpio()
