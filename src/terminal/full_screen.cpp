@@ -1,9 +1,13 @@
 #include "terminal/full_screen.h"
 
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "terminal/emergency_restore.h"
 #include "terminal/screen/cp437.h"
@@ -59,6 +63,18 @@ TerminalSize DrawnSize(TerminalSize reported, const TerminalDescription& descrip
           pick(reported.columns, "COLUMNS", description.number("cols"), 80)};
 }
 
+// A console whose keyboard sends 8-bit codes (K_XLATE) is taken to read
+// what is written as 8-bit codes too: its output mode cannot be asked.
+bool ConsoleEightBit(int fd) {
+  int mode = 0;
+  return ioctl(fd, KDGKBMODE, &mode) == 0 && mode == K_XLATE;
+}
+
+// The console reads UTF-8 while the full screen is taken (the sheet is
+// written in it), and 8-bit codes again when it is left.
+constexpr std::string_view kConsoleUtf8 = "\033%G";
+constexpr std::string_view kConsoleEightBit = "\033%@";
+
 }  // namespace
 
 FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const ScreenGlyphs& glyphs,
@@ -72,7 +88,13 @@ FullScreen::FullScreen(const TerminalDevice& device, UndoList& undo, const Scree
     CheckCells(drawn);
     renderer_ = std::make_unique<ScreenRenderer>(description_->strings(colour),
                                                  description_->glyphBytes(glyphs), drawn);
-    if (consoleFont_.console()) renderer_->noticeFor(NoticePlace::kConsole);
+    if (consoleFont_.console()) {
+      renderer_->noticeFor(consoleFont_.smallest() ? NoticePlace::kConsoleAtSmallest
+                                                   : NoticePlace::kConsole);
+      consoleEightBit_ = ConsoleEightBit(device_.fd());
+    } else if (now.rows <= 0 || now.columns <= 0) {
+      renderer_->noticeFor(NoticePlace::kLine);
+    }
   } catch (const TerminalFailure& error) {
     failure_ = error;
   } catch (const std::bad_alloc&) {
@@ -105,14 +127,17 @@ void FullScreen::enter(const ScreenView& view) {
   // Taking the full screen again (a second mode set, a continue after a
   // stop) is the alternate screen and keypad mode; the first time it is
   // the whole set-up.
-  std::string reenter = description_->capability("smcup") + description_->capability("smkx");
+  std::string reenter =
+      consoleEntry() + description_->capability("smcup") + description_->capability("smkx");
   std::string enter =
-      entered_ ? reenter : description_->enterString(DrawnSize(made, *description_).rows);
+      entered_ ? reenter
+               : consoleEntry() + description_->enterString(DrawnSize(made, *description_).rows);
   bool again = entered_;
   entered_ = true;
   std::size_t mark = undo_.size();
   std::string leave = description_->capability("rmkx") + description_->capability("cnorm") +
-                      description_->capability("rmcup");
+                      description_->capability("rmcup") +
+                      std::string(consoleEightBit_ ? kConsoleEightBit : std::string_view());
   undo_.record(AddEmergencyBytes(leave), [] { SetEmergencyReentry({}); });
   mark_ = mark;
   SetEmergencyReentry(reenter);
@@ -189,20 +214,38 @@ void FullScreen::requestSize(const ScreenView* view) {
   }
 }
 
+std::string FullScreen::consoleEntry() const {
+  return std::string(consoleEightBit_ ? kConsoleUtf8 : std::string_view());
+}
+
 // A Linux console has no window to enlarge: an 8 x 8 font gives it the
-// rows, as the VGA's 8 x 8 character set did, where that makes it large
-// enough and the console takes the font. Its own font is put back with the
-// full screen, and by the emergency restore.
+// rows, as the VGA's 8 x 8 character set did, where the console takes the
+// font and then has the size. Its own font, read anew before each switch,
+// is put back with the full screen, and by the emergency restore.
 void FullScreen::growConsole(TerminalSize before) {
-  if (!consoleFont_.available()) return;
+  if (before == consoleRefused_ || !consoleFont_.keepAnew()) return;
+  if (consoleFont_.mostRowsWith8x8(before.rows) < needed_.rows ||
+      consoleFont_.mostColumnsWith8x8(before.columns) < needed_.columns) {
+    renderer_->noticeFor(NoticePlace::kConsoleAtSmallest);
+    return;
+  }
   if (fontStep_ < 0) {
-    if (consoleFont_.rowsWith8x8(before.rows) < needed_.rows ||
-        consoleFont_.columnsWith8x8(before.columns) < needed_.columns)
-      return;
     fontStep_ = AddEmergencyFont(consoleFont_);
     undo_.record(fontStep_, [this] { fontStep_ = -1; });
   }
-  consoleFont_.switchTo8x8(Font8x8(), Cp437Characters());
+  if (!consoleFont_.switchTo8x8(Font8x8(), Cp437Characters())) {
+    consoleRefused_ = before;
+    return;
+  }
+  // The rows the font's height gives are the console's own reckoning: a
+  // font that leaves it too small is put back at once, and not tried again
+  // at that size.
+  TerminalSize now = device_.size();
+  if (now.rows < needed_.rows || now.columns < needed_.columns) {
+    consoleFont_.restore();
+    consoleRefused_ = before;
+    renderer_->noticeFor(NoticePlace::kConsoleAtSmallest);
+  }
 }
 
 void FullScreen::leave() {
@@ -239,6 +282,13 @@ void FullScreen::followSize() {
   bool resized = TerminalSignals::TakeResize();
   TerminalSize now = device_.size();
   if (!resized && now == shownSize_) return;
+  // A console made smaller under the program (another program on another
+  // console put back the font they share) is given its rows again.
+  if (consoleFont_.console() && now != shownSize_ && now.rows > 0 &&
+      (now.rows < needed_.rows || now.columns < needed_.columns)) {
+    growConsole(now);
+    now = device_.size();
+  }
   resize(now);
   shownSize_ = now;
   // After any change of size nothing on the terminal is trusted.

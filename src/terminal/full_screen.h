@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/devices.h"
 #include "terminal/device.h"
@@ -73,6 +74,7 @@ class FullScreen {
   void requestSize(const ScreenView* view);
   bool mayGrow(const ScreenView* view);
   void growConsole(TerminalSize before);
+  std::string consoleEntry() const;
   void followSize();
   void resize(TerminalSize size);
 
@@ -90,11 +92,13 @@ class FullScreen {
   bool entered_ = false;      // the full screen was taken before
   std::size_t mark_ = kNone;  // the undo list's size when it was taken
   TerminalSize needed_;
-  TerminalSize shownSize_;  // the size the full screen was last drawn for
-  int sizeBackStep_ = -1;   // the emergency step that asks the size back
-  TerminalSize sizeAsked_;  // the last grow asked for
-  TerminalSize sizeTaken_;  // the size taken on it, where not the one asked
-  int fontStep_ = -1;       // the emergency step that puts the console's font back
+  TerminalSize shownSize_;        // the size the full screen was last drawn for
+  int sizeBackStep_ = -1;         // the emergency step that asks the size back
+  TerminalSize sizeAsked_;        // the last grow asked for
+  TerminalSize sizeTaken_;        // the size taken on it, where not the one asked
+  int fontStep_ = -1;             // the emergency step that puts the console's font back
+  TerminalSize consoleRefused_;   // the console's size when the 8 x 8 font did not help
+  bool consoleEightBit_ = false;  // a console reading 8-bit codes, given UTF-8 meanwhile
 };
 
 }  // namespace zuvuza

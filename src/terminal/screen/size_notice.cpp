@@ -54,7 +54,7 @@ std::vector<std::string> Pieces(const std::vector<std::string>& words, std::size
 
 std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int width, int height,
                                     NoticePlace place) {
-  bool console = place == NoticePlace::kConsole;
+  bool console = place == NoticePlace::kConsole || place == NoticePlace::kConsoleAtSmallest;
   std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
   std::size_t rows = static_cast<std::size_t>(std::max(height, 1));
   using Sentence = std::vector<std::string>;
@@ -62,19 +62,34 @@ std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int wi
                             "characters;"};
   const Sentence needsSize = {"the", "year", "sheet", "needs", SizeText(needs) + "."};
   const Sentence enlarge =
-      console ? Sentence{"Load", "a", "font", "8", "pixels", "high", "to", "see", "it,"}
+      place == NoticePlace::kConsole
+          ? Sentence{"Load", "a", "font", "8", "pixels", "high", "to", "see", "it,"}
+      : place == NoticePlace::kLine ? Sentence{"Set",
+                                               "its",
+                                               "size",
+                                               "with",
+                                               "stty rows " + std::to_string(needs.rows) +
+                                                   " cols " + std::to_string(needs.columns),
+                                               "to",
+                                               "see",
+                                               "it,"}
       : place == NoticePlace::kWindowNotGrown
           ? Sentence{"Enlarge", "the",     "window", "or",         "take", "a",
                      "smaller", "font",    "(the",   "terminal's", "font", "menu,",
                      "or",      "Ctrl+-)", "to",     "see",        "it,"}
           : Sentence{"Enlarge", "the", "window", "to", "see", "it,"};
   const Sentence orQuit = {"or", "press", "any", "key", "to", "quit."};
-  const Sentence sheetNeeds = {"The", "year", "sheet", "needs", SizeText(needs) + "."};
   const Sentence quit = {"Press", "any", "key", "to", "quit."};
+  const Sentence sheetNeeds = {"The", "year", "sheet", "needs", SizeText(needs) + "."};
   // The whole notice, then shorter ones for a terminal with fewer rows: the
   // way out (any key quits) is the last thing to go.
+  // A console whose font is as small as it gets has no advice to follow.
+  const std::vector<Sentence> whole =
+      place == NoticePlace::kConsoleAtSmallest
+          ? std::vector<Sentence>{hasSize, needsSize, quit}
+          : std::vector<Sentence>{hasSize, needsSize, enlarge, orQuit};
   const std::vector<std::vector<Sentence>> notices = {
-      {hasSize, needsSize, enlarge, orQuit},
+      whole,
       {hasSize, needsSize, quit},
       {sheetNeeds, quit},
       {quit},

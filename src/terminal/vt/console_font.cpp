@@ -1,8 +1,12 @@
 #include "terminal/vt/console_font.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <new>
 
 namespace zuvuza {
 namespace {
@@ -37,14 +41,32 @@ bool ReadMap(int fd, std::vector<unipair>& map) {
   return false;
 }
 
+// The console's own device: TIOCGDEV names it even where the descriptor
+// was opened as /dev/tty or /dev/tty0.
+void ConsolePath(int fd, char (&path)[32]) {
+  unsigned device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) != 0) return;
+  unsigned major = (device >> 8) & 0xFFF;
+  unsigned minor = (device & 0xFF) | ((device >> 12) & 0xFFF00);
+  if (major != 4 || minor < 1 || minor > 63) return;
+  std::snprintf(path, sizeof path, "/dev/tty%u", minor);
+}
+
 }  // namespace
 
 ConsoleFont::ConsoleFont(int fd) : fd_(fd) {
   char type = 0;
   console_ = fd >= 0 && ioctl(fd, KDGKBTYPE, &type) == 0;
+  if (!console_) return;
+  ConsolePath(fd, path_);
+  read(fd);
+}
+
+bool ConsoleFont::read(int fd) {
   int mode = 0;
-  if (!console_ || ioctl(fd, KDGETMODE, &mode) != 0 || mode != KD_TEXT) return;
+  if (ioctl(fd, KDGETMODE, &mode) != 0 || mode != KD_TEXT) return false;
   std::vector<std::uint8_t> glyphs(std::size_t{kMostGlyphs} * GlyphBytes(kMostSide), 0);
+  std::vector<unipair> map;
   console_font_op op{};
   op.op = KD_FONT_OP_GET;
   op.width = kMostSide;
@@ -53,37 +75,48 @@ ConsoleFont::ConsoleFont(int fd) : fd_(fd) {
   op.data = glyphs.data();
   if (ioctl(fd, KDFONTOP, &op) != 0 || op.width == 0 || op.width > kMostSide || op.height == 0 ||
       op.height > kMostSide || op.charcount == 0 || op.charcount > kMostGlyphs ||
-      !ReadMap(fd, map_)) {
-    map_ = {};
-    return;
+      !ReadMap(fd, map)) {
+    return false;
   }
+  glyphs.resize(GlyphBytes(op.width) * op.charcount);
+  glyphs.shrink_to_fit();
   width_ = op.width;
   height_ = op.height;
   count_ = op.charcount;
-  glyphs.resize(GlyphBytes(width_) * count_);
-  glyphs.shrink_to_fit();
   glyphs_ = std::move(glyphs);
+  map_ = std::move(map);
+  return true;
 }
 
-bool ConsoleFont::loadFont(unsigned width, unsigned height, unsigned count,
-                           const std::uint8_t* data) const noexcept {
+bool ConsoleFont::keepAnew() {
+  if (!console_) return false;
+  if (switched_.load()) return available();
+  try {
+    return read(fd_);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ConsoleFont::LoadFont(int fd, unsigned width, unsigned height, unsigned count,
+                           const std::uint8_t* data) noexcept {
   console_font_op op{};
   op.op = KD_FONT_OP_SET;
   op.width = width;
   op.height = height;
   op.charcount = count;
   op.data = const_cast<std::uint8_t*>(data);  // only read by the kernel
-  return ioctl(fd_, KDFONTOP, &op) == 0;
+  return ioctl(fd, KDFONTOP, &op) == 0;
 }
 
-bool ConsoleFont::loadMap(const std::vector<unipair>& map) const noexcept {
+bool ConsoleFont::LoadMap(int fd, const std::vector<unipair>& map) noexcept {
   unimapinit init{};
-  if (ioctl(fd_, PIO_UNIMAPCLR, &init) != 0) return false;
+  if (ioctl(fd, PIO_UNIMAPCLR, &init) != 0) return false;
   if (map.empty()) return true;
   unimapdesc desc{};
   desc.entry_ct = static_cast<unsigned short>(map.size());
   desc.entries = const_cast<unipair*>(map.data());  // only read by the kernel
-  return ioctl(fd_, PIO_UNIMAP, &desc) == 0;
+  return ioctl(fd, PIO_UNIMAP, &desc) == 0;
 }
 
 bool ConsoleFont::switchTo8x8(const Font8x8Table& glyphs, std::span<const char32_t, 256> codePage) {
@@ -103,25 +136,42 @@ bool ConsoleFont::switchTo8x8(const Font8x8Table& glyphs, std::span<const char32
   }
   // Marked first, so that a signal half way puts everything back.
   switched_.store(true);
-  if (!loadFont(8, 8, kFont8x8Glyphs, eight_.data())) {
+  if (!LoadFont(fd_, 8, 8, kFont8x8Glyphs, eight_.data())) {
     switched_.store(false);
     return false;
   }
-  if (!loadMap(eightMap_)) {
+  if (!LoadMap(fd_, eightMap_)) {
     restore();
     return false;
   }
   return true;
 }
 
-bool ConsoleFont::restore() const noexcept {
-  if (!available() || !switched_.load()) return true;
-  int saved = errno;
-  bool font = loadFont(width_, height_, count_, glyphs_.data());
-  bool map = loadMap(map_);
-  if (font && map) switched_.store(false);
-  errno = saved;
+// The map first: the font's new height resizes the console, which tells
+// the programs on the consoles that share the font (and, on the VGA, its
+// map) of the change, and one of them may read both at once.
+bool ConsoleFont::put(int fd) const noexcept {
+  bool map = LoadMap(fd, map_);
+  bool font = LoadFont(fd, width_, height_, count_, glyphs_.data());
   return font && map;
+}
+
+bool ConsoleFont::restore() const noexcept {
+  if (!switched_.load() || !available()) return true;
+  int saved = errno;
+  bool back = put(fd_);
+  // A hung-up descriptor answers EIO to everything; the console itself is
+  // still there under its path.
+  if (!back && errno == EIO && path_[0] != '\0') {
+    int fd = open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      back = put(fd);
+      close(fd);
+    }
+  }
+  if (back) switched_.store(false);
+  errno = saved;
+  return back;
 }
 
 }  // namespace zuvuza

@@ -11,8 +11,19 @@
 //   console_probe font-restore TTY FILE  loads them back from FILE
 //   console_probe font-8x8 TTY           loads an 8x8 font made from the
 //                                        current one (its map stays)
+//   console_probe font-make TTY W H N    loads a font of N glyphs W x H of
+//                                        simple patterns (its map stays)
+//   console_probe modes TTY              the keyboard mode and whether the
+//                                        console reads UTF-8 (found by
+//                                        writing one character in the
+//                                        top left corner)
+//   console_probe set-modes TTY utf8|8bit
+//                                        keyboard and output in that mode
+//   console_probe hangup TTY             hangs the terminal up (vhangup)
 //   console_probe run TAG TTY PROG ARG...
 //       runs PROG as the foreground job of TTY, its controlling terminal
+//   console_probe run-nohup TAG TTY PROG ARG...
+//       the same with SIGHUP ignored
 //   console_probe run-user UID TAG TTY PROG ARG...
 //       runs PROG as UID on TTY without a controlling terminal
 //
@@ -81,7 +92,9 @@ std::uint64_t Fnv(const unsigned char* bytes, std::size_t size) {
   return hash;
 }
 
-std::size_t GlyphBytes(unsigned width) { return std::size_t{(width + 7) / 8} * kMaxSide; }
+std::size_t GlyphBytes(unsigned width) {
+  return std::size_t{(width + 7) / 8} * kMaxSide;
+}
 
 bool ReadMap(int fd, std::vector<unipair>& map) {
   unimapdesc desc{};
@@ -161,9 +174,9 @@ std::string Summary(const Font& font) {
     bytes.push_back(static_cast<unsigned char>(pair.fontpos));
   }
   return "count=" + std::to_string(font.count) + " width=" + std::to_string(font.width) +
-         " height=" + std::to_string(font.height) + " glyphs=" +
-         Hex(Fnv(font.data.data(), font.data.size())) + " unimap=" +
-         std::to_string(font.map.size()) + ":" + Hex(Fnv(bytes.data(), bytes.size()));
+         " height=" + std::to_string(font.height) +
+         " glyphs=" + Hex(Fnv(font.data.data(), font.data.size())) +
+         " unimap=" + std::to_string(font.map.size()) + ":" + Hex(Fnv(bytes.data(), bytes.size()));
 }
 
 std::string SizeOf(int fd) {
@@ -231,6 +244,66 @@ Font EightByEight(const Font& from) {
   return font;
 }
 
+// Glyphs of a pattern that differs from glyph to glyph and row to row.
+Font PatternFont(const Font& from, unsigned width, unsigned height, unsigned count) {
+  Font font;
+  font.width = width;
+  font.height = height;
+  font.count = count;
+  font.map = from.map;
+  std::size_t pitch = GlyphBytes(width);
+  std::size_t rowBytes = (width + 7) / 8;
+  font.data.assign(pitch * count, 0);
+  for (unsigned glyph = 0; glyph < count; ++glyph) {
+    for (unsigned row = 0; row < height; ++row) {
+      for (std::size_t byte = 0; byte < rowBytes; ++byte) {
+        font.data[glyph * pitch + row * rowBytes + byte] =
+            static_cast<unsigned char>((glyph * 7 + row * 13 + byte * 5) ^ (glyph >> 3));
+      }
+    }
+  }
+  return font;
+}
+
+// The number N of /dev/ttyN.
+int ConsoleNumber(const char* path) {
+  const char* digits = path + std::strlen(path);
+  while (digits > path && digits[-1] >= '0' && digits[-1] <= '9') --digits;
+  return std::atoi(digits);
+}
+
+// Writes U+00E9 in the top left corner and reads where the cursor went:
+// one cell on a console that reads UTF-8, two on one that reads bytes.
+int Modes(const char* path) {
+  int fd = OpenTty(path);
+  int mode = -1;
+  if (ioctl(fd, KDGKBMODE, &mode) != 0) Fail("KDGKBMODE");
+  const char probe[] = "\0337\033[1;1H\303\251";
+  if (write(fd, probe, sizeof probe - 1) != static_cast<ssize_t>(sizeof probe - 1)) Fail("write");
+  std::string vcsa = "/dev/vcsa" + std::to_string(ConsoleNumber(path));
+  int screen = open(vcsa.c_str(), O_RDONLY | O_CLOEXEC);
+  unsigned char head[4] = {};
+  if (screen < 0 || read(screen, head, sizeof head) != sizeof head) Fail("read " + vcsa);
+  close(screen);
+  if (write(fd, "\0338", 2) != 2) Fail("write");
+  const char* names[] = {"raw", "xlate", "mediumraw", "unicode", "off"};
+  Line(std::string("modes kb=") + (mode >= 0 && mode <= 4 ? names[mode] : std::to_string(mode)) +
+       " out=" +
+       (head[2] == 1   ? "utf8"
+        : head[2] == 2 ? "8bit"
+                       : "?" + std::to_string(head[2])));
+  return 0;
+}
+
+int SetModes(const char* path, const std::string& which) {
+  int fd = OpenTty(path);
+  bool utf8 = which == "utf8";
+  if (ioctl(fd, KDSKBMODE, utf8 ? K_UNICODE : K_XLATE) != 0) Fail("KDSKBMODE");
+  const char* out = utf8 ? "\033%G" : "\033%@";
+  if (write(fd, out, 3) != 3) Fail("write");
+  return 0;
+}
+
 int Info(const char* path) {
   int fd = OpenTty(path);
   int mode = -1;
@@ -241,12 +314,20 @@ int Info(const char* path) {
               ? std::string(" mode=") + (mode == KD_TEXT ? "text" : std::to_string(mode))
               : " mode=error:" + std::to_string(errno);
   text += ioctl(fd, KDGKBTYPE, &kb) == 0 ? " kbtype=" + std::to_string(kb)
-                                          : " kbtype=error:" + std::to_string(errno);
+                                         : " kbtype=error:" + std::to_string(errno);
   text += ioctl(fd, VT_GETSTATE, &state) == 0 ? " active=" + std::to_string(state.v_active)
-                                               : " active=error:" + std::to_string(errno);
+                                              : " active=error:" + std::to_string(errno);
   text += " size=" + SizeOf(fd);
   Line(text);
   return 0;
+}
+
+volatile sig_atomic_t jobGroup = 0;
+
+// As a shell on a hang-up: the job is sent SIGHUP too (the kernel signals
+// the session's leader only), and this process stays to report its end.
+void ForwardHangUp(int) {
+  if (jobGroup > 0) kill(-jobGroup, SIGHUP);
 }
 
 // Reports the job's stops and its end from waitpid until it ends.
@@ -284,7 +365,7 @@ void OnTty(int fd) {
 // TTY as its controlling terminal, the job in a process group of its own in
 // the foreground. The job's group is not orphaned (this process, its parent,
 // is in the same session), so SIGTSTP can stop it.
-int Run(const char* tag, const char* path, char** argv) {
+int Run(const char* tag, const char* path, char** argv, bool ignoreHangUp) {
   pid_t first = fork();
   if (first < 0) Fail("fork");
   if (first > 0) return 0;  // the caller's shell goes on at once
@@ -307,12 +388,17 @@ int Run(const char* tag, const char* path, char** argv) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP, SIGTERM})
       signal(s, SIG_DFL);
+    if (ignoreHangUp) signal(SIGHUP, SIG_IGN);
     OnTty(fd);
     execv(argv[0], argv);
     Fail(std::string("exec ") + argv[0]);
   }
   setpgid(job, job);
   tcsetpgrp(fd, job);
+  jobGroup = job;
+  struct sigaction forward {};
+  forward.sa_handler = ForwardHangUp;
+  sigaction(SIGHUP, &forward, nullptr);
   return Watch(tag, job, fd);
 }
 
@@ -336,8 +422,10 @@ int RunUser(const char* uid_text, const char* tag, const char* path, char** argv
 }
 
 int Usage() {
-  std::fputs("usage: console_probe info|font-sum|font-save|font-restore|font-8x8|run|run-user ...\n",
-             stderr);
+  std::fputs(
+      "usage: console_probe info|font-sum|font-save|font-restore|font-8x8|font-make|modes|"
+      "set-modes|hangup|run|run-nohup|run-user ...\n",
+      stderr);
   return 2;
 }
 
@@ -368,7 +456,22 @@ int main(int argc, char** argv) {
     if (!LoadGlyphs(fd, EightByEight(ReadFont(fd)))) Fail("KDFONTOP set");
     return 0;
   }
-  if (command == "run" && argc >= 5) return Run(argv[2], argv[3], argv + 4);
+  if (command == "font-make" && argc == 6) {
+    int fd = OpenTty(path);
+    Font font = PatternFont(ReadFont(fd), static_cast<unsigned>(std::atoi(argv[3])),
+                            static_cast<unsigned>(std::atoi(argv[4])),
+                            static_cast<unsigned>(std::atoi(argv[5])));
+    if (!LoadGlyphs(fd, font)) Fail("KDFONTOP set");
+    return 0;
+  }
+  if (command == "modes") return Modes(path);
+  if (command == "set-modes" && argc == 4) return SetModes(path, argv[3]);
+  if (command == "hangup") {
+    if (ioctl(OpenTty(path), TIOCVHANGUP) != 0) Fail("TIOCVHANGUP");
+    return 0;
+  }
+  if (command == "run" && argc >= 5) return Run(argv[2], argv[3], argv + 4, false);
+  if (command == "run-nohup" && argc >= 5) return Run(argv[2], argv[3], argv + 4, true);
   if (command == "run-user" && argc >= 6) return RunUser(argv[2], argv[3], argv[4], argv + 5);
   return Usage();
 }

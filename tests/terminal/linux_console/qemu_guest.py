@@ -32,6 +32,8 @@ PROBE_SOURCE = os.path.join(HERE, "console_probe.cpp")
 
 TERMINFO_PLACES = ["/usr/share/terminfo/l/linux", "/lib/terminfo/l/linux",
                    "/etc/terminfo/l/linux"]
+# The serial line's terminal, for the case on the second serial port.
+SERIAL_TERMINFO_PLACES = [p.replace("l/linux", "v/vt220") for p in TERMINFO_PLACES]
 BUSYBOX_PLACES = ["/bin/busybox", "/usr/bin/busybox"]
 KERNEL_META_PACKAGE = "linux-image-amd64"
 
@@ -93,7 +95,7 @@ def check_tools(need_kernel_download):
     missing = [TOOL_PACKAGES[t] for t in tools if shutil.which(t) is None]
     if first_existing(BUSYBOX_PLACES, is_static) is None:
         missing.append("busybox-static")
-    if first_existing(TERMINFO_PLACES) is None:
+    if first_existing(TERMINFO_PLACES) is None or first_existing(SERIAL_TERMINFO_PLACES) is None:
         missing.append("ncurses-base")
     if missing:
         raise Missing("missing: apt-get install " + " ".join(sorted(set(missing))))
@@ -272,6 +274,7 @@ GUEST_HELPERS = r"""
 T=/dev/tty1
 state() {
   echo "font $(console_probe font-sum ${1:-$T} | cut -d' ' -f2-)"
+  echo "modes $(console_probe modes ${1:-$T} | cut -d' ' -f2-)"
   echo "stty $(stty -F ${1:-$T} -g)"
   echo "size $(stty -F ${1:-$T} size)"
 }
@@ -296,13 +299,14 @@ def base_initramfs(cache, probe_path):
     """The part of the initramfs that does not change with the program."""
     busybox = first_existing(BUSYBOX_PLACES, is_static)
     terminfo = first_existing(TERMINFO_PLACES)
-    sources = [busybox, terminfo, probe_path, GUEST_INIT.encode(), GUEST_CONTROL.encode(),
-               GUEST_HELPERS.encode()]
+    serial_terminfo = first_existing(SERIAL_TERMINFO_PLACES)
+    sources = [busybox, terminfo, serial_terminfo, probe_path, GUEST_INIT.encode(),
+               GUEST_CONTROL.encode(), GUEST_HELPERS.encode()]
 
     def build(path):
         c = Cpio()
         for d in ["bin", "dev", "guest", "proc", "sys", "tmp", "usr", "usr/share",
-                  "usr/share/terminfo", "usr/share/terminfo/l"]:
+                  "usr/share/terminfo", "usr/share/terminfo/l", "usr/share/terminfo/v"]:
             c.dir(d)
         c.chardev("dev/console", 5, 1)
         c.chardev("dev/ttyS0", 4, 64)
@@ -313,6 +317,7 @@ def base_initramfs(cache, probe_path):
         c.file("guest/helpers.sh", GUEST_HELPERS.encode())
         c.file("guest/console_probe", open(probe_path, "rb").read(), 0o755)
         c.file("usr/share/terminfo/l/linux", open(terminfo, "rb").read())
+        c.file("usr/share/terminfo/v/vt220", open(serial_terminfo, "rb").read())
         with open(path, "wb") as f:
             f.write(c.gz())
 
@@ -442,7 +447,8 @@ class Screen:
         cells = self.rows * self.columns
         self.attrs = vcsa[5:5 + 2 * cells:2]
         codes = struct.unpack(f"<{len(vcsu) // 4}I", vcsu[:len(vcsu) // 4 * 4])
-        self.chars = "".join(chr(c) if c else " " for c in codes[:cells])
+        # Read while the console changed its size, vcsu may be shorter.
+        self.chars = "".join(chr(c) if c else " " for c in codes[:cells]).ljust(cells)
         self.raw = (vcsa, vcsu)
 
     def line(self, row):
@@ -479,7 +485,7 @@ def _die_with_parent():
 class Machine:
     """One qemu guest. Use as a context manager: qemu is always killed."""
 
-    CONSOLES = {"vgacon": "vga=normal", "fbcon": "vga=0x314"}
+    CONSOLES = {"vgacon": "vga=normal", "fbcon": "vga=0x314", "vga43": "vga=0x0F02"}
 
     def __init__(self, run_dir, kernel, initrds, console="vgacon", bound=150):
         self.run_dir = run_dir
@@ -502,6 +508,8 @@ class Machine:
                "-accel", "tcg", "-machine", "pc", "-m", "512", "-vga", "std",
                "-display", "none", "-kernel", kernel, "-initrd", self.initrd,
                "-append", append, "-serial", "stdio",
+               # The second serial line: what is written there goes to a file.
+               "-serial", f"file:{os.path.join(run_dir, 'ttyS1.out')}",
                "-qmp", f"unix:{self.qmp_path},server=on,wait=off", "-no-reboot"]
         self.serial_log = open(os.path.join(run_dir, "serial.log"), "wb")
         with open(os.path.join(run_dir, "qemu.stderr"), "wb") as stderr:

@@ -82,6 +82,36 @@ TEST(SizeNotice, OnAConsoleAFontHelps) {
                                       "the year sheet needs 80 x 50.", "Press any key to quit."}));
 }
 
+// A console whose font is 8 pixels high already (the VGA's 80 x 43) is
+// given no advice that cannot help; a line that reports no size is told
+// the stty command that gives it one.
+TEST(SizeNotice, AdviceThatCanWorkWhereItIsShown) {
+  struct Case {
+    NoticePlace place;
+    TerminalSize has;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {NoticePlace::kConsoleAtSmallest,
+       {43, 80},
+       {"This console has 80 x 43 characters;", "the year sheet needs 80 x 50.",
+        "Press any key to quit."}},
+      {NoticePlace::kLine,
+       {24, 80},
+       {"This terminal has 80 x 24 characters;", "the year sheet needs 80 x 50.",
+        "Set its size with stty rows 50 cols 80 to see it,", "or press any key to quit."}},
+      // The command is kept on one line where the line is wide enough.
+      {NoticePlace::kLine,
+       {24, 30},
+       {"This terminal has 30 x 24", "characters;", "the year sheet needs 80 x 50.",
+        "Set its size with", "stty rows 50 cols 80 to see", "it,", "or press any key to quit."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeNotice(c.has, {50, 80}, c.has.columns, c.has.rows, c.place), c.lines)
+        << c.has.columns << " x " << c.has.rows;
+  }
+}
+
 // Too few rows for the whole notice: a shorter one that fits, the way out
 // the last thing to go.
 TEST(SizeNotice, ShorterInATerminalOfFewRows) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/screen/cp437.h"
+
 #include <bit>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -273,6 +277,51 @@ TEST(Font8x8, GlyphsAreDistinctAndTextKeepsItsGaps) {
     if (tall) {
       EXPECT_EQ(font[code][7], 0) << static_cast<char>(code);
     }
+  }
+}
+
+// Every glyph as a picture, '#' a lit pixel, each under its code and its
+// character: compared whole with the golden picture, so that one pixel
+// moved in any glyph shows, and the picture itself can be checked by eye.
+std::string Picture() {
+  std::string text = "font 8 x 8, 256 glyphs in code page 437 order; '#' a lit pixel\n";
+  for (int code = 0; code < kFont8x8Glyphs; ++code) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%02X ", code);
+    text += head;
+    char32_t c = Cp437Characters()[static_cast<std::size_t>(code)];
+    if (code < 0x20 || c < 0x20) {
+      text += "(control)";
+    } else if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    text += '\n';
+    for (int row = 0; row < kFont8x8Rows; ++row) {
+      for (int column = 0; column < 8; ++column) text += Lit(code, row, column) ? '#' : '.';
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+TEST(Font8x8, EveryGlyphAsTheGoldenPictureShowsIt) {
+  const std::string golden_path = std::string(ZUVUZA_SOURCE_DIR) + "/tests/golden/font_8x8.txt";
+  std::ifstream golden(golden_path, std::ios::binary);
+  ASSERT_TRUE(golden) << golden_path;
+  std::ostringstream want;
+  want << golden.rdbuf();
+  const std::string got = Picture();
+  if (got != want.str()) {
+    const std::string out = std::string(ZUVUZA_BINARY_DIR) + "/font_8x8.txt";
+    std::ofstream(out, std::ios::binary) << got;
+    ADD_FAILURE() << "the font differs from " << golden_path << "; this one is in " << out;
   }
 }
 
