@@ -507,6 +507,12 @@ class Run:
         self.check("serial: after", after == settings, f"stty {after} (wanted {settings})")
 
     def case_nomemory(self):
+        # A sanitizer build reserves far more address space than any limit
+        # here leaves: only the plain program shows what a limit does.
+        with open(self.args.program, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.log("  nomemory: not here (a sanitizer build)")
+                return
         # The least limit the program starts with at all (`--help`): below
         # it the process dies in its start-up, before any code of its own.
         low, high = 512, 8192
