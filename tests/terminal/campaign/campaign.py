@@ -60,6 +60,7 @@ SIZES = [(24, 80), (24, 80), (25, 80), (50, 80), (60, 132), (10, 40), (40, 100),
 USER_SIZES = [(30, 90), (55, 100), (20, 70), (52, 81), (45, 80), (60, 120), (12, 50)]
 TERMS = ["xterm", "xterm-256color", "screen", "vt100", "linux"]
 LOCALES = ["C.UTF-8", "C", None]
+LATIN1 = "en_US.ISO-8859-1"  # made with localedef where it can be (Debian: locales)
 SIGNALS = {"TSTP": signal.SIGTSTP, "CONT": signal.SIGCONT, "WINCH": signal.SIGWINCH,
            "TERM": signal.SIGTERM, "HUP": signal.SIGHUP, "INT": signal.SIGINT,
            "QUIT": signal.SIGQUIT}
@@ -161,10 +162,29 @@ def key_bytes(name):
     return KEYS[name][0]
 
 
-def first_key(keys):
-    """The bytes of the first key of a burst: a paste's first character."""
+def first_key(keys, latin1=False):
+    """The bytes of the first key of a burst: a paste's first character; in
+    Latin-1 every byte is a character."""
     data = key_bytes(keys[0])
-    return data[:1] if keys[0].startswith("paste ") else data
+    if keys[0].startswith("paste ") or (latin1 and data[0] >= 0x80):
+        return data[:1]
+    return data
+
+
+_latin1 = []
+
+
+def latin1_path():
+    """A folder holding the Latin-1 locale (LOCPATH), made once; None where
+    localedef or the locale's sources are missing."""
+    if not _latin1:
+        folder = tempfile.mkdtemp(prefix="zuvuza-campaign-locale-")
+        made = shutil.which("localedef") and os.path.exists("/usr/share/i18n/locales/en_US") \
+            and subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                                os.path.join(folder, LATIN1)], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) is not None
+        _latin1.append(folder if made and os.path.isdir(os.path.join(folder, LATIN1)) else None)
+    return _latin1[0]
 
 
 def asked_size(rows, columns):
@@ -238,6 +258,10 @@ class Drawer:
         s["size"] = [rows, columns]
         s["term"] = rnd.choice(TERMS)
         s["locale"] = rnd.choice(LOCALES)
+        # A Latin-1 terminal now and then, from a draw of its own so that the
+        # other choices of a seed stay what they were without it.
+        if random.Random("%d latin-1" % seed).random() < 0.06:
+            s["locale"] = LATIN1
         s["no_color"] = rnd.random() < 0.25
         s["stdin"] = pick(rnd, {"terminal": 60, "pipe": 14, "held pipe": 10, "file": 6,
                                 "empty file": 4, "closed": 6})
@@ -516,6 +540,10 @@ class Run(h.PtyRun):
         return None
 
 
+class NotHere(Exception):
+    """The scenario needs something this machine lacks."""
+
+
 class Over(Exception):
     """The program has ended: the steps left are not carried out."""
 
@@ -542,6 +570,7 @@ class Player:
         self.shown_mark = 0
         self.writer = None
         self.read_before = None
+        self.echoed = False
 
     def fail(self, message):
         self.failures.append(message)
@@ -654,8 +683,10 @@ class Player:
             self.stopped()
             return
         if self.s["stdin"] == "terminal" and self.quit_key is None:
-            self.quit_key = first_key(keys)
+            self.quit_key = first_key(keys, self.s["locale"] == LATIN1)
         self.read_before = self.r.bytes_read() or 0
+        if at != "shown":
+            self.echoed = True  # typed while the terminal may echo it
         self.typed += data
         self.r.type(data)
 
@@ -712,6 +743,11 @@ class Player:
                 "STY", "VTE_VERSION", "TERM_PROGRAM", "COLORTERM", "WT_SESSION"}
         env = {k: v for k, v in os.environ.items() if k not in drop and not k.startswith("LC_")}
         env["TERM"] = self.s["term"]
+        if self.s["locale"] == LATIN1:
+            folder = latin1_path()
+            if folder is None:
+                raise NotHere("a Latin-1 locale (localedef, Debian: locales)")
+            env["LOCPATH"] = folder
         if self.s["locale"]:
             env["LC_ALL"] = self.s["locale"]
         if self.s["no_color"]:
@@ -772,7 +808,9 @@ class Player:
             time.sleep(0.005)
 
     def play(self):
-        description(self.s["term"])  # read before the time is counted
+        description(self.s["term"])  # read, and the locale made, before the time is counted
+        if self.s["locale"] == LATIN1:
+            latin1_path()
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         self.r = Run(self.program, ARGUMENTS, **self.options())
         r = self.r
@@ -843,6 +881,12 @@ class Player:
         if not incomplete:
             for wrong in modes_left(r.bytes(), description(s["term"])):
                 self.fail(wrong + " at the end")
+        # A Latin-1 terminal gets no byte 80h-9Fh (it would answer a C1
+        # control), unless the terminal itself echoed one typed.
+        if s["locale"] == LATIN1 and not self.echoed:
+            c1 = sorted({b for b in r.bytes() if 0x80 <= b <= 0x9F})
+            if c1:
+                self.fail("C1 bytes sent to a Latin-1 terminal: %s" % [hex(b) for b in c1])
         # What is left for the shell: what was typed after the key that
         # ended the sheet (all of it when the keys came from elsewhere, or
         # the program ended before it read one).
@@ -868,6 +912,9 @@ def run_seed(program, seed):
     os.chdir(work)
     try:
         failures = Player(program, scenario, work).play()
+    except NotHere as missing:
+        print("seed %d not here: it needs %s" % (seed, missing))
+        failures = []
     except Exception as error:  # a fault of the harness: told as one
         failures = ["the harness failed: %r" % error]
     finally:
