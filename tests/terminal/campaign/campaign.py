@@ -4,6 +4,7 @@ what the program promises on a terminal.
 
     campaign.py PROGRAM --seed N              one run, its scenario printed
     campaign.py PROGRAM --seeds A-B [-j N]    a range of seeds, in N processes
+    campaign.py PROGRAM --scenario "{...}"    a scenario as printed, edited
     campaign.py PROGRAM --seeds A-B --slice K/N --skip FILE
                                               every N-th seed from A + K, less
                                               the seeds FILE lists
@@ -30,6 +31,7 @@ seed, the scenario as a dict of the drawn choices, and how to replay it.
 """
 
 import argparse
+import ast
 import concurrent.futures
 import fcntl
 import multiprocessing
@@ -904,9 +906,10 @@ def replay(program, seed):
     return "%s %s --seed %d" % (os.path.relpath(__file__), program, seed)
 
 
-def run_seed(program, seed):
-    """One seed in a folder of its own (any core file lands there)."""
-    scenario = draw(seed)
+def run_seed(program, seed, scenario=None):
+    """One seed, or a scenario written by hand, in a folder of its own (any
+    core file lands there)."""
+    scenario = scenario or draw(seed)
     work = tempfile.mkdtemp(prefix="zuvuza-campaign-")
     here = os.getcwd()
     os.chdir(work)
@@ -949,6 +952,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program")
     parser.add_argument("--seed", type=int)
+    parser.add_argument("--scenario", help="a scenario as printed (a dict), to replay or shrink")
     parser.add_argument("--seeds", help="A-B, or a list: 1,5,9-12")
     parser.add_argument("--slice", help="K/N: every N-th seed, from the K-th")
     parser.add_argument("--skip", help="a file of seeds to leave out")
@@ -956,6 +960,11 @@ def main():
     parser.add_argument("-v", "--verbose", action="store_true")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
+    if options.scenario:
+        scenario = ast.literal_eval(options.scenario)
+        seed, scenario, failures = run_seed(program, scenario.get("seed", 0), scenario)
+        print("%s: %s" % ("FAIL" if failures else "ok", "; ".join(failures) or repr(scenario)))
+        return 1 if failures else 0
     if options.seed is not None:
         seeds = [options.seed]
         options.verbose = True
