@@ -525,6 +525,14 @@ class Run(h.PtyRun):
             return False
         return any(mask & (1 << (number - 1)) for mask in masks)
 
+    def queued(self):
+        """How many bytes wait on the terminal for their reader."""
+        fd = os.open(self.terminal_name, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        finally:
+            os.close(fd)
+
     def blocked_in_write(self):
         if os.uname().machine in h.SYSCALLS:
             return self.sleeping_in("write") is not None
@@ -641,6 +649,7 @@ class Player:
             self.statuses.add(("signal", number))
         elif name in FATAL or name == "INT":
             self.statuses.add(("signal", number))
+        mark = len(self.r.bytes())  # before: the screen anew may come at once
         try:
             self.r.kill(number)
         except ProcessLookupError:
@@ -648,7 +657,7 @@ class Player:
         if name == "TSTP":
             self.stopped()
         elif name == "CONT" and at == "stopped":
-            self.shown_mark = len(self.r.bytes())
+            self.shown_mark = mark
         elif at == "shown":
             # Taken before the next step, which then finds the program
             # back in its key wait once it has done what the signal asks.
@@ -691,6 +700,11 @@ class Player:
             self.echoed = True  # typed while the terminal may echo it
         self.typed += data
         self.r.type(data)
+        if self.s["stdin"] != "terminal" and at == "shown":
+            # The terminal takes what is typed in its own time: the bytes
+            # must be in its queue, under the program's settings, before
+            # the program ends and puts the shell's back.
+            self.wait("the typed bytes queued", lambda: self.r.queued() >= len(self.typed))
 
     def pipe(self, keys):
         self.read_before = self.r.bytes_read() or 0
@@ -704,9 +718,9 @@ class Player:
                      lambda: r.carried_out == len(r.requests) or r.status is not None or
                      self.s["answer"] == "never")
         self.size = tuple(size)
-        r.resize(*size)
         if at != "stopped":
-            self.shown_mark = len(r.bytes())
+            self.shown_mark = len(r.bytes())  # before: the screen anew may come at once
+        r.resize(*size)
 
     def carry_out(self, step):
         at, do = step["at"], step["do"]
