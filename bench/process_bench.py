@@ -12,25 +12,38 @@ quieter meanwhile moves all of them alike; the first 100 rounds only warm
 the caches. Prints each median and its ratio to /bin/true's, the goal
 next to the program's.
 
-Needs python3 (3.8 or later: posix_spawn with setsid) and cal (Debian: ncal).
+Needs python3 (3.9 or later: posix_spawn with setsid, pidfd_open) and cal (Debian: ncal).
 """
 
 import argparse
 import os
+import select
 import shutil
 import statistics
 import sys
 import time
 
 WARM_UP = 100
+TIMEOUT = 10.0
 
 
-def run_once(argv, null):
+def run_once(argv, null, environment=None):
+    """One run; returns (milliseconds, resource usage of the child). A run
+    that outlasts TIMEOUT is killed and ends the benchmark."""
     actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1)]
     start = time.perf_counter_ns()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions, setsid=True)
-    os.waitpid(pid, 0)
-    return (time.perf_counter_ns() - start) / 1e6
+    pid = os.posix_spawn(argv[0], argv, environment or os.environ, file_actions=actions,
+                         setsid=True)
+    pidfd = os.pidfd_open(pid)
+    ended = select.select([pidfd], [], [], TIMEOUT)[0]
+    if not ended:
+        os.kill(pid, 9)
+    _, _, usage = os.wait4(pid, 0)
+    elapsed = (time.perf_counter_ns() - start) / 1e6
+    os.close(pidfd)
+    if not ended:
+        sys.exit(f"{argv[0]} did not end within {TIMEOUT} s")
+    return elapsed, usage
 
 
 def main():
@@ -53,7 +66,7 @@ def main():
     times = {label: [] for label, _ in commands}
     for round_number in range(WARM_UP + args.runs):
         for label, argv in commands:
-            elapsed = run_once(argv, null)
+            elapsed, _ = run_once(argv, null)
             if round_number >= WARM_UP:
                 times[label].append(elapsed)
 

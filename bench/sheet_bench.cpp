@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "driver/driver.h"
 #include "driver/year_grid.h"
+#include "driver/year_sheet.h"
 #include "pc/emulated_pc.h"
 
 namespace zuvuza {

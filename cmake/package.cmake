@@ -50,9 +50,12 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Debian wants manual pages and changelogs compressed (gzip -9n: no name, no
-# time, so the package is the same on every build). The changelog is dated
-# SOURCE_DATE_EPOCH where that is set.
+# time, so the package is the same on every build). The changelog and the
+# package's archives are dated SOURCE_DATE_EPOCH (cmake/reproducible.cmake).
 string(TIMESTAMP ZUVUZA_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/cpack_options.cmake.in
+               ${PROJECT_BINARY_DIR}/package/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/cpack_options.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
                ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
 set(CPACK_ZUVUZA_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog)

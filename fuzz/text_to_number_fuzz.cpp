@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/error.h"
+#include "console/text_to_number.h"
 #include "console/text_value.h"
 
 namespace {

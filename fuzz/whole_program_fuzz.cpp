@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/year_sheet.h"
 #include "pc/emulated_pc.h"
 #include "pc/memory_files.h"
 #include "pc/scripted_keyboard.h"

@@ -1,6 +1,6 @@
 // The program on this process's terminal: the emulated PC shows its screen
 // there and takes its keys from there (headless without a terminal).
-#include "driver/driver.h"
+#include "driver/year_sheet.h"
 #include "host/terminal_host.h"
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "console/item_list.h"
 #include "console/text_value.h"
 
 namespace zuvuza {

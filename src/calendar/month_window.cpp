@@ -138,8 +138,7 @@ void MonthWindows::DrawMonth(std::int16_t month, std::int16_t day, std::int16_t 
     MoveRight(indent);
   }
 
-  const MonthOfYear next = NextMonth(month, year);
-  const std::int32_t days = DayNumber(next.month, next.year) - first;
+  const std::int16_t days = MonthLength(month, year);
   std::int16_t inverse = InverseAttr(textAttr);
 
   for (std::int16_t i = 1; i <= days; ++i) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/text_value.h"
+#include "console/item_list.h"
 #include "video/video.h"
 
 namespace zuvuza {

@@ -1,5 +1,5 @@
-// The item list: tagged lines of comma-separated items, read one item at a
-// time from a position that RewindItems sets.
+#include "console/item_list.h"
+
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -31,7 +31,9 @@ std::string StoredForm(std::initializer_list<std::pair<std::uint16_t, std::strin
   return out;
 }
 
-bool IsBlank(char c) {
+// The blanks passed over before and after an item: spaces, tabs and line
+// feeds. A carriage return is not one of them; it belongs to the item.
+bool IsBlankAroundItem(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
 
@@ -76,7 +78,7 @@ void ItemList::ReadItem(TextValue& variable) {
     positioned_ = true;
   }
   std::size_t i = position_;
-  while (IsBlank(ByteAt(stored_, i))) ++i;
+  while (IsBlankAroundItem(ByteAt(stored_, i))) ++i;
   if (ByteAt(stored_, i) == kEndMark) {
     position_ = i;
     RaiseError(kOutOfData);
@@ -98,7 +100,7 @@ void ItemList::ReadItem(TextValue& variable) {
     i = end;
   }
 
-  while (IsBlank(ByteAt(stored_, i))) ++i;
+  while (IsBlankAroundItem(ByteAt(stored_, i))) ++i;
   if (i < all.size() && all[i] == ',') {
     position_ = i + 1;
   } else if (i < all.size() && all[i] == '\0') {

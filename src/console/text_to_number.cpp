@@ -1,5 +1,5 @@
-// Text to number: decimal notation with blanks passed over anywhere, based
-// notation after an ampersand, and the type marks that may follow either.
+#include "console/text_to_number.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,24 +25,29 @@ constexpr int kExponentLimit = 1'000'000;
 constexpr int kHugeExponent = 400;
 constexpr int kTinyExponent = -400;
 
+// The blanks skipped before a number of either notation, and before the
+// examined part of a long text: spaces, tabs and line feeds.
 bool IsLeadingBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
-bool IsBlank(char c) {
+// The blanks that decimal notation passes over anywhere: the leading ones
+// and carriage returns.
+bool IsBlankInDecimal(char c) {
   return IsLeadingBlank(c) || c == '\r';
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads a text, passing over blanks before every character it looks at.
+// Reads a decimal number's text, passing over blanks before every character
+// it looks at.
 class BlankSkipper {
  public:
   BlankSkipper(std::string_view text, std::size_t position) : text_(text), position_(position) {}
 
   // The next character that is not a blank, or nothing at the end.
   std::optional<char> Peek() {
-    while (position_ < text_.size() && IsBlank(text_[position_])) ++position_;
+    while (position_ < text_.size() && IsBlankInDecimal(text_[position_])) ++position_;
     if (position_ == text_.size()) return std::nullopt;
     return text_[position_];
   }

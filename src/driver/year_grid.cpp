@@ -2,7 +2,7 @@
 
 #include "calendar/month_window.h"
 #include "console/console.h"
-#include "console/text_value.h"
+#include "console/item_list.h"
 #include "video/video.h"
 
 namespace zuvuza {

@@ -1,9 +1,11 @@
+#include "driver/year_sheet.h"
+
 #include <cmath>
 
 #include "console/console.h"
 #include "console/error.h"
+#include "console/text_to_number.h"
 #include "console/text_value.h"
-#include "driver/driver.h"
 #include "driver/year_grid.h"
 
 namespace zuvuza {

@@ -112,9 +112,12 @@ TerminalHost::TerminalHost(int argc, const char* const* argv) {
   config.cursorRow = 0;
   config.cursorColumn = 0;
   if (session_.open()) {
-    monitor_ = std::make_unique<TerminalMonitor>(session_, ModeColumns(config.startMode),
+    monitor_ = std::make_unique<TerminalMonitor>(session_.fullScreen(), session_.device(),
+                                                 session_.glyphs(), ModeColumns(config.startMode),
                                                  config.startRows, config.startMode);
-    keyboard_ = std::make_unique<TerminalKeyboard>(session_);
+    keyboard_ = std::make_unique<TerminalKeyboard>(session_.input(), session_.glyphs().utf8(),
+                                                   session_.keyStrings());
+    if (config.inputRedirected) files_.watchTerminal(session_.device().fd());
   } else {
     monitor_ = std::make_unique<Monitor>();
     keyboard_ = std::make_unique<NoKeys>();
@@ -133,16 +136,18 @@ int TerminalHost::Run(int argc, const char* const* argv,
   int status = kFailureStatus;
   std::string failure;
   try {
-    TerminalHost host(argc, argv);
+    // On the heap: the terminal's description is read on whatever stack
+    // the process was given.
+    auto host = std::make_unique<TerminalHost>(argc, argv);
     try {
-      status = program(host.platform());
+      status = program(host->platform());
     } catch (const TerminalFailure& error) {
       status = kFailureStatus;
       failure = error.what();
     }
-    if (failure.empty() && host.outputError()) {
+    if (failure.empty() && host->outputError()) {
       status = kFailureStatus;
-      failure = std::string("standard output: ") + std::strerror(*host.outputError());
+      failure = std::string("standard output: ") + std::strerror(*host->outputError());
     }
   } catch (const TerminalFailure& error) {
     failure = error.what();

@@ -296,11 +296,8 @@ DosDate EmulatedPc::currentDate() {
   return impl_->config.date;
 }
 
-// ---- What the monitor and tests look at ----
+// ---- What tests and fuzz targets look at ----
 
-const PcConfig& EmulatedPc::config() const {
-  return impl_->config;
-}
 std::uint8_t EmulatedPc::mode() const {
   return impl_->video.mode();
 }
@@ -311,9 +308,6 @@ std::uint8_t EmulatedPc::rows() const {
   return impl_->video.rows();
 }
 std::uint8_t EmulatedPc::activePage() const {
-  return impl_->video.activePage();
-}
-std::uint8_t EmulatedPc::visiblePage() const {
   return impl_->video.activePage();
 }
 bool EmulatedPc::showsStartScreen() const {

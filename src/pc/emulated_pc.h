@@ -83,13 +83,11 @@ class EmulatedPc : public Platform {
   std::vector<std::uint8_t> commandTail() override;
   DosDate currentDate() override;
 
-  // ---- What the monitor and tests look at ----
-  const PcConfig& config() const;
+  // ---- What tests and fuzz targets look at ----
   std::uint8_t mode() const;
   std::uint8_t columns() const;
   std::uint8_t rows() const;
   std::uint8_t activePage() const;
-  std::uint8_t visiblePage() const;
   // True until the first mode set: the screen is still the one found at start.
   // Meanwhile the monitor's startScreenText hears of the characters written
   // to the shown page (AH=09h, once per cell written, and DOS output), and

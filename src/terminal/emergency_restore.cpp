@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "terminal/standard_files.h"
+#include "terminal/size_request.h"
 
 namespace zuvuza {
 namespace {
@@ -43,10 +43,6 @@ char* reentry = nullptr;
 std::size_t reentryLength = 0;
 volatile sig_atomic_t reentrySet = 0;
 
-// A short bound on the wait for a terminal to take a size: a terminal that
-// acts on the request does so within a few frames.
-constexpr int kSizeWaitSteps = 25;
-constexpr int kSizeWaitMilliseconds = 10;
 // How long the restore of a signal handler waits, in all, for a terminal
 // that does not take what is written.
 constexpr long kRestoreMilliseconds = 1000;
@@ -63,102 +59,12 @@ char* Copy(std::string_view bytes) {
   return copy;
 }
 
-timespec Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
-timespec After(long milliseconds) {
-  timespec at = Now();
-  at.tv_sec += milliseconds / 1000;
-  at.tv_nsec += (milliseconds % 1000) * 1000000L;
-  if (at.tv_nsec >= 1000000000L) {
-    at.tv_sec += 1;
-    at.tv_nsec -= 1000000000L;
-  }
-  return at;
-}
-
-// Milliseconds until `deadline`, rounded up; 0 once it has passed.
-int Left(const timespec& deadline) {
-  timespec now = Now();
-  long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000 +
-                   (static_cast<long long>(deadline.tv_nsec) - now.tv_nsec + 999999) / 1000000;
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Writes `bytes` to the terminal: without a deadline as long as it takes,
-// with one only as long as the terminal takes them before it. The
-// descriptor is made non-blocking for the while and its flags put back.
-bool WriteTerminal(int fd, const char* bytes, std::size_t length, const timespec* deadline) {
-  if (deadline == nullptr) return WriteAll(fd, bytes, length);
-  int flags = fcntl(fd, F_GETFL);
-  bool changed =
-      flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-  bool written = true;
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    int left = Left(*deadline);
-    if (n < 0 && errno == EAGAIN && left > 0) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, left);
-      continue;
-    }
-    written = false;
-    break;
-  }
-  if (changed) fcntl(fd, F_SETFL, flags);
-  return written;
-}
-
-TerminalSize SizeOf(int fd) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
-  return {ws.ws_row, ws.ws_col};
-}
-
-// The xterm window-size request (terminfo has no capability for it), built
-// without snprintf, which is not async-signal-safe.
-int SizeRequest(char* out, TerminalSize size) {
-  int n = 0;
-  auto number = [&](int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && count < 11);
-    while (count > 0) out[n++] = digits[--count];
-  };
-  out[n++] = '\033';
-  out[n++] = '[';
-  out[n++] = '8';
-  out[n++] = ';';
-  number(size.rows);
-  out[n++] = ';';
-  number(size.columns);
-  out[n++] = 't';
-  return n;
-}
-
 void SizeBack(int fd, const Step& step, const timespec* deadline) {
   TerminalSize now = SizeOf(fd);
   bool ours = now == step.old || now == step.asked || (step.answer.rows > 0 && now == step.answer);
   if (!ours) return;  // the user chose a size since
-  char request[32];
-  WriteTerminal(fd, request, static_cast<std::size_t>(SizeRequest(request, step.old)), deadline);
-  for (int i = 0; i < kSizeWaitSteps && SizeOf(fd) != step.old; ++i) {
-    int wait = kSizeWaitMilliseconds;
-    if (deadline != nullptr && (wait = std::min(wait, Left(*deadline))) == 0) break;
-    poll(nullptr, 0, wait);
-  }
+  // Sleeps with the signal mask in force: a handler's own, when called from one.
+  RequestSize(fd, step.old, now, deadline, nullptr);
 }
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -254,7 +160,7 @@ void ResumeAfterStop(bool givenBack) {
   if (fd < 0) return;
   if (rawModeSet) tcsetattr(fd, TCSANOW, &rawMode);
   if (givenBack && reentrySet) {
-    timespec deadline = After(kRestoreMilliseconds);
+    timespec deadline = MillisecondsFromNow(kRestoreMilliseconds);
     WriteTerminal(fd, reentry, reentryLength, &deadline);
   }
 }
@@ -320,10 +226,6 @@ void DropLastEmergencyStep() {
   steps[n - 1] = Step{};
 }
 
-int EmergencySteps() {
-  return stepCount;
-}
-
 void RunEmergencyRestore() {
   int fd = terminalFd;
   if (fd < 0) return;
@@ -333,7 +235,7 @@ void RunEmergencyRestore() {
   for (int step = count - 1; step >= 0; --step) {
     if (steps[step].kind == Kind::Settings) Run(fd, steps[step], nullptr);
   }
-  timespec deadline = After(kRestoreMilliseconds);
+  timespec deadline = MillisecondsFromNow(kRestoreMilliseconds);
   for (int step = count - 1; step >= 0; --step) {
     if (steps[step].kind != Kind::Settings) Run(fd, steps[step], &deadline);
   }

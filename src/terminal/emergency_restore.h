@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "terminal/console/console_font.h"
 #include "terminal/screen/size.h"
+#include "terminal/vt/console_font.h"
 
 namespace zuvuza {
 
@@ -45,8 +45,6 @@ int AddEmergencyFont(const ConsoleFont& font);
 void RunEmergencyStep(int step);
 // Drops the last step: the session has carried it out.
 void DropLastEmergencyStep();
-// The number of steps kept.
-int EmergencySteps();
 
 // Carries out every step and keeps them: the terminal as found. The
 // settings come first, then the rest, last first; a terminal that does not

@@ -1,6 +1,7 @@
 #include "terminal/facts.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace zuvuza {
 namespace {
@@ -22,7 +23,50 @@ constexpr Fact kFacts[] = {
     {"INSIDE_EMACS", true, false},
 };
 
+// Terminals known by their answers: the text of their version (XTVERSION,
+// "DCS > | text ST") begins with `version`, or their secondary device
+// attributes ("CSI > Pp ; Pv ; Pc c") begin with `secondary`.
+struct AnsweredFact {
+  std::string_view version;
+  std::string_view secondary;
+  bool sizeRequest;
+};
+
+constexpr AnsweredFact kAnsweredFacts[] = {
+    // Konsole, as above; it has answered 1;115;0 for its secondary device
+    // attributes since its early versions.
+    {"Konsole", "1;115;", false},
+};
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
 }  // namespace
+
+bool LastIdentityAnswer(std::string_view answer) {
+  return StartsWith(answer, "\033[?") && answer.size() > 3 && answer.back() == 'c';
+}
+
+TerminalFacts FactsOfAnswers(TerminalFacts facts, const std::vector<std::string>& answers) {
+  for (std::string_view answer : answers) {
+    std::string_view version;
+    std::string_view secondary;
+    if (StartsWith(answer, "\033P>|") && answer.size() >= 7) {
+      version = answer.substr(4, answer.size() - 6);  // less "ESC \"
+    } else if (StartsWith(answer, "\033[>") && answer.back() == 'c') {
+      secondary = answer.substr(3, answer.size() - 4);
+    } else {
+      continue;
+    }
+    for (const AnsweredFact& fact : kAnsweredFacts) {
+      bool known = (!version.empty() && StartsWith(version, fact.version)) ||
+                   (!secondary.empty() && StartsWith(secondary, fact.secondary));
+      if (known) facts.sizeRequest = facts.sizeRequest && fact.sizeRequest;
+    }
+  }
+  return facts;
+}
 
 TerminalFacts FactsOf(const std::function<const char*(const char*)>& environment) {
   TerminalFacts facts;

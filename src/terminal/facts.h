@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zuvuza {
 
@@ -21,5 +24,16 @@ TerminalFacts FactsOf(const std::function<const char*(const char*)>& environment
 
 // The same, from this process's own environment.
 TerminalFacts FactsOfThisTerminal();
+
+// What the terminal asks of itself to be known by its answers (its version,
+// XTVERSION; its secondary device attributes), then its primary device
+// attributes, which every terminal answers: the last answer to wait for.
+inline constexpr std::string_view kIdentityQuery = "\033[>q\033[>c\033[c";
+// Whether `answer` is the one that ends the answers to kIdentityQuery.
+bool LastIdentityAnswer(std::string_view answer);
+// `facts` with what the terminal's answers to kIdentityQuery tell of it:
+// Konsole is known by them where its variable is not passed on (ssh, su,
+// sudo).
+TerminalFacts FactsOfAnswers(TerminalFacts facts, const std::vector<std::string>& answers);
 
 }  // namespace zuvuza

@@ -1,5 +1,7 @@
 #include "terminal/keyboard.h"
 
+#include <utility>
+
 namespace zuvuza {
 namespace {
 
@@ -7,13 +9,17 @@ constexpr BiosKey kEscapeKey{0x1B, 0x01};
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession& session)
-    : session_(session), decoder_(session.glyphs().utf8()) {}
+TerminalKeyboard::TerminalKeyboard(TerminalInput& input, bool utf8, std::vector<KeyString> strings)
+    : input_(input), decoder_(utf8, std::move(strings)) {}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  input_.giveBack(decoder_.takeUnread());
+}
 
 std::optional<BiosKey> TerminalKeyboard::peek() {
-  session_.readInput(decoder_);
+  input_.read(decoder_);
   if (!decoder_.keys().empty()) return decoder_.keys().front();
-  if (session_.hungUp()) return kEscapeKey;  // the terminal is gone: any key will do
+  if (input_.hungUp()) return kEscapeKey;  // the terminal is gone: any key will do
   return std::nullopt;
 }
 
@@ -25,12 +31,12 @@ BiosKey TerminalKeyboard::take() {
 }
 
 void TerminalKeyboard::flush() {
-  session_.flushInput(decoder_);
+  input_.flush(decoder_);
 }
 
 void TerminalKeyboard::wait() {
-  if (!decoder_.keys().empty() || session_.hungUp()) return;
-  session_.waitForInput();
+  if (!decoder_.keys().empty() || input_.hungUp()) return;
+  input_.wait();
 }
 
 }  // namespace zuvuza

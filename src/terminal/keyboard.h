@@ -6,14 +6,19 @@
 #pragma once
 
 #include "platform/devices.h"
+#include "terminal/input.h"
 #include "terminal/keys/decoder.h"
-#include "terminal/session.h"
+#include "terminal/keys/key_strings.h"
 
 namespace zuvuza {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(TerminalSession& session);
+  // Keys in UTF-8 where `utf8`, else in the locale's codeset; the
+  // description's key strings in `strings`.
+  TerminalKeyboard(TerminalInput& input, bool utf8, std::vector<KeyString> strings);
+  // Gives back to the terminal what was read but not taken.
+  ~TerminalKeyboard() override;
 
   std::optional<BiosKey> peek() override;
   BiosKey take() override;
@@ -21,7 +26,7 @@ class TerminalKeyboard : public Keyboard {
   void wait() override;
 
  private:
-  TerminalSession& session_;
+  TerminalInput& input_;
   KeyDecoder decoder_;
 };
 

@@ -2,12 +2,19 @@
 
 namespace zuvuza {
 
-TerminalMonitor::TerminalMonitor(TerminalSession& session, int columns, int rows, std::uint8_t mode)
-    : session_(session), startColumns_(columns), startRows_(rows), startMode_(mode) {}
+TerminalMonitor::TerminalMonitor(FullScreen& screen, const TerminalDevice& device,
+                                 const ScreenGlyphs& glyphs, int columns, int rows,
+                                 std::uint8_t mode)
+    : screen_(screen),
+      device_(device),
+      glyphs_(glyphs),
+      startColumns_(columns),
+      startRows_(rows),
+      startMode_(mode) {}
 
 TerminalMonitor::~TerminalMonitor() {
   flushStartText();
-  session_.leaveFullScreen();
+  screen_.leave();
 }
 
 void TerminalMonitor::startScreenText(std::span<const std::uint8_t> text) {
@@ -16,14 +23,14 @@ void TerminalMonitor::startScreenText(std::span<const std::uint8_t> text) {
     if (byte == '\r' || byte == '\n') {
       startText_ += static_cast<char>(byte);
     } else {
-      session_.glyphs().appendText(startText_, byte);
+      glyphs_.appendText(startText_, byte);
     }
   }
 }
 
 void TerminalMonitor::flushStartText() {
   if (startText_.empty()) return;
-  session_.write(startText_);
+  device_.write(startText_);
   startText_.clear();
 }
 
@@ -34,19 +41,19 @@ void TerminalMonitor::displayChanged(const ScreenView& screen) {
       screen.columns == startColumns_ && screen.rows == startRows_ && screen.mode == startMode_;
   if (startGeometry) {
     // The mode found at start is back: so is the terminal's own screen.
-    session_.leaveFullScreen();
+    screen_.leave();
     return;
   }
-  if (session_.fullScreen()) {
-    session_.repaint();
+  if (screen_.taken()) {
+    screen_.repaint();
   } else {
-    session_.enterFullScreen(screen);
+    screen_.enter(screen);
   }
 }
 
 void TerminalMonitor::present(const ScreenView& screen) {
   flushStartText();
-  session_.present(screen);
+  screen_.present(screen);
 }
 
 }  // namespace zuvuza

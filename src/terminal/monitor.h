@@ -11,14 +11,18 @@
 #include <string>
 
 #include "platform/devices.h"
-#include "terminal/session.h"
+#include "terminal/device.h"
+#include "terminal/full_screen.h"
+#include "terminal/screen/glyphs.h"
 
 namespace zuvuza {
 
 class TerminalMonitor : public Monitor {
  public:
-  // The screen found at start: `columns` x `rows` in `mode`.
-  TerminalMonitor(TerminalSession& session, int columns, int rows, std::uint8_t mode);
+  // The screen found at start: `columns` x `rows` in `mode`. Text before
+  // the first mode set goes to `device` in `glyphs`.
+  TerminalMonitor(FullScreen& screen, const TerminalDevice& device, const ScreenGlyphs& glyphs,
+                  int columns, int rows, std::uint8_t mode);
   ~TerminalMonitor() override;
   TerminalMonitor(const TerminalMonitor&) = delete;
   TerminalMonitor& operator=(const TerminalMonitor&) = delete;
@@ -30,7 +34,9 @@ class TerminalMonitor : public Monitor {
  private:
   void flushStartText();
 
-  TerminalSession& session_;
+  FullScreen& screen_;
+  const TerminalDevice& device_;
+  const ScreenGlyphs& glyphs_;
   int startColumns_;
   int startRows_;
   std::uint8_t startMode_;

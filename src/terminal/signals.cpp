@@ -170,6 +170,13 @@ const sigset_t& TerminalSignals::WaitMask() {
 }
 
 bool TerminalSignals::TakeResize() {
+  // A change of size still pending (it came while the signal was blocked)
+  // is taken too: the size read next already tells of it.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGWINCH);
+  timespec none{0, 0};
+  while (sigtimedwait(&only, nullptr, &none) == SIGWINCH) resized = 1;
   if (resized == 0) return false;
   resized = 0;
   return true;

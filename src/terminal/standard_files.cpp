@@ -11,12 +11,18 @@
 namespace zuvuza {
 
 bool FdStandardFiles::waitForInput() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  return !(ppoll(&p, 1, nullptr, &TerminalSignals::WaitMask()) < 0 && errno == EINTR);
+  if (hungUp_) return true;
+  // A terminal is watched for its hang-up alone (no events asked for).
+  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_, 0, 0}};
+  int ready = ppoll(p, terminal_ >= 0 ? 2 : 1, nullptr, &TerminalSignals::WaitMask());
+  if (ready < 0) return errno != EINTR;
+  if (terminal_ >= 0 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp_ = true;
+  return true;
 }
 
 std::optional<std::uint8_t> FdStandardFiles::readInput() {
   for (;;) {
+    if (hungUp_) return std::nullopt;
     std::uint8_t byte = 0;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
@@ -28,20 +34,6 @@ std::optional<std::uint8_t> FdStandardFiles::readInput() {
     }
     return std::nullopt;
   }
-}
-
-bool WriteAll(int fd, const void* bytes, std::size_t length) {
-  const auto* data = static_cast<const std::uint8_t*>(bytes);
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void OpenStandardFiles() {

@@ -6,6 +6,7 @@
 
 #include "calendar/calendar.h"
 #include "console/error.h"
+#include "console/item_list.h"
 #include "console/text_value.h"
 #include "support/error_of.h"
 

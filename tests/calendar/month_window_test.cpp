@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "console/item_list.h"
 #include "pc/emulated_pc.h"
 #include "video/video.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/item_list.h"
 #include "console/text_value.h"
 #include "support/error_of.h"
 
@@ -87,6 +88,7 @@ TEST(ItemList, SplitsItemsAndTrimsOnlyTrailingSpaces) {
   const ItemCase cases[] = {
       {" a , b\t,c  ", {"a", "b\t", "c"}},
       {"\t\n x y ,z", {"x y", "z"}},
+      {"\ra ,b\r", {"\ra", "b\r"}},
       {"\"  quoted, with comma \" , next", {"  quoted, with comma ", "next"}},
       {"\"unclosed", {"unclosed"}},
       {"a,,b", {"a", "", "b"}},
@@ -122,6 +124,10 @@ TEST(ItemList, FailsOnWhatFollowsAQuotedItem) {
   TextValue item(std::string_view("old"));
   EXPECT_EQ(ErrorOf([&] { list.ReadItem(item); }), kSyntaxError);
   EXPECT_EQ(item.view(), "old");
+
+  // A carriage return is no blank between items.
+  ItemList returned(Stored({{1, "\"a\" \r, b"}}));
+  EXPECT_EQ(ErrorOf([&] { ReadOne(returned); }), kSyntaxError);
 
   ItemList fine(Stored({{1, "\"a\"  ,\"b\""}}));
   EXPECT_EQ(ReadOne(fine), "a");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/item_list.h"
 #include "console/text_value.h"
 #include "support/error_of.h"
 #include "support/tail_date_platform.h"

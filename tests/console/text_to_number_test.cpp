@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/text_to_number.h"
 #include "console/text_value.h"
 #include "support/error_of.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "driver/driver.h"
+#include "driver/year_sheet.h"
 #include "pc/emulated_pc.h"
 #include "pc/memory_files.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/driver.h"
+#include "driver/year_sheet.h"
 #include "terminal/screen/cp437.h"
 
 namespace zuvuza::testing {

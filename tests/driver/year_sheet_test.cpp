@@ -7,7 +7,7 @@
 
 #include "console/error.h"
 #include "console/text_value.h"
-#include "driver/driver.h"
+#include "driver/year_sheet.h"
 #include "support/error_of.h"
 #include "whole_program.h"
 

@@ -8,7 +8,7 @@
 # of "terminal/screen/renderer.h" is terminal/screen, that of
 # "terminal/session.h" is terminal.
 set(folders platform pc console video calendar driver terminal/screen terminal/keys
-            terminal/console terminal host .)
+            terminal/vt terminal host .)
 set(allowed_platform platform)
 set(allowed_pc pc platform)
 set(allowed_console console platform)
@@ -19,10 +19,10 @@ set(allowed_driver driver calendar video console platform)
 # nor the program.
 set(allowed_terminal/screen terminal/screen platform)
 set(allowed_terminal/keys terminal/keys terminal/screen platform)
-set(allowed_terminal/console terminal/console platform)
-set(allowed_terminal terminal terminal/keys terminal/screen terminal/console platform)
+set(allowed_terminal/vt terminal/vt platform)
+set(allowed_terminal terminal terminal/keys terminal/screen terminal/vt platform)
 # The host wires a run: the PC and the terminal's devices.
-set(allowed_host host pc terminal terminal/keys terminal/screen terminal/console platform)
+set(allowed_host host pc terminal terminal/keys terminal/screen terminal/vt platform)
 # main.cpp: the program and the host.
 set(allowed_. driver host)
 

@@ -10,7 +10,7 @@ if(result EQUAL 0)
 endif()
 foreach(expected
     "terminal/session.h: #include \"pc/emulated_pc.h\" runs up from terminal/"
-    "terminal/screen/renderer.h: #include \"driver/driver.h\" runs up from terminal/screen/"
+    "terminal/screen/renderer.h: #include \"driver/year_sheet.h\" runs up from terminal/screen/"
     "terminal/keys/table.h: #include \"calendar/calendar.h\" runs up from terminal/keys/"
     "host/terminal_host.h: #include <curses.h> belongs in terminal/screen/ or terminal/keys/")
   string(FIND "${output}" "${expected}" at)

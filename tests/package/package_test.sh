@@ -118,7 +118,8 @@ check_package() {
       tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$owner" ||
         fail "needs $library of $owner, but Depends: $depends"
     done
-    grep -q libncursesw <<<"$needed" || fail "a shared program does not need ncursesw: $needed"
+    grep -q libtinfo <<<"$needed" || fail "a shared program does not need the terminfo library: $needed"
+    ! grep -q libncursesw <<<"$needed" || fail "a shared program needs ncurses' screen library: $needed"
   fi
 
   # The program: stripped, no run path, and it runs.

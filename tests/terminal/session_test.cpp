@@ -3,7 +3,6 @@
 // pseudo-terminal of its own.
 #include "terminal/session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "support/headless_child.h"
+#include "support/own_environment.h"
 
 namespace zuvuza {
 namespace {
@@ -62,8 +62,6 @@ TEST(TerminalSession, InterruptIsIgnoredForTheRunOnly) {
 // and no signal blocked, SIGINT alone is ignored.
 TEST(TerminalSession, WithoutATerminalOnlyInterruptChanges) {
   int status = RunHeadless([] {
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(1);
     const int kept[] = {SIGTERM, SIGHUP, SIGSEGV, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN};
     struct sigaction before[std::size(kept)] = {};
     for (std::size_t i = 0; i < std::size(kept); ++i) sigaction(kept[i], nullptr, &before[i]);
@@ -105,8 +103,10 @@ struct BlankScreen {
 // A child on a pseudo-terminal of its own; the test holds the master side.
 class OnPty : public testing::Test {
  protected:
-  // Forks a child whose controlling terminal is a new pty; the child runs
-  // `body`, which tells the parent it is ready by writing a byte to `ready`.
+  // Forks a child whose controlling terminal is a new pty (its standard
+  // files too), with an environment of its own (an xterm, UTF-8); the child
+  // runs `body`, which tells the parent it is ready by writing a byte to
+  // `ready`.
   void Start(const std::function<void(int ready)>& body) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -119,7 +119,7 @@ class OnPty : public testing::Test {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       close(pipeFds[0]);
-      setenv("TERM", "xterm", 1);
+      UseOwnEnvironment({{"TERM", "xterm"}, {"LANG", "C.UTF-8"}});
       body(pipeFds[1]);
       _exit(0);
     }
@@ -166,8 +166,8 @@ TEST_F(OnPty, SigtermRestoresTheTerminalAndLeavesTheFullScreen) {
   Start([](int ready) {
     TerminalSession session;
     BlankScreen screen(24, 80);
-    session.enterFullScreen(screen.view);
-    session.present(screen.view);
+    session.fullScreen().enter(screen.view);
+    session.fullScreen().present(screen.view);
     char byte = session.open() ? 'y' : 'n';
     if (write(ready, &byte, 1) != 1) _exit(4);
     for (;;) pause();
@@ -188,10 +188,10 @@ TEST_F(OnPty, NormalEndUndoesEveryChange) {
     {
       TerminalSession session;
       BlankScreen screen(24, 80);
-      session.enterFullScreen(screen.view);
+      session.fullScreen().enter(screen.view);
       if (write(ready, "y", 1) != 1) _exit(4);
       char key = 0;  // the parent types a key once it has looked
-      if (read(session.fd(), &key, 1) != 1) _exit(6);
+      if (read(session.device().fd(), &key, 1) != 1) _exit(6);
     }
     _exit(0);
   });
@@ -216,13 +216,13 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
     // The parent takes each size in its own time: looked for until it has,
     // within a bound that only a lost request reaches.
     auto reaches = [&session](TerminalSize size) {
-      for (int i = 0; i < 1000 && session.size() != size; ++i) usleep(10000);
-      return session.size() == size;
+      for (int i = 0; i < 1000 && session.device().size() != size; ++i) usleep(10000);
+      return session.device().size() == size;
     };
     BlankScreen screen(50, 80);
-    session.enterFullScreen(screen.view);
+    session.fullScreen().enter(screen.view);
     if (!reaches(TerminalSize{50, 80})) _exit(7);
-    session.leaveFullScreen();
+    session.fullScreen().leave();
     _exit(reaches(TerminalSize{24, 80}) ? 0 : 8);
   });
   // Play the terminal: take each size asked for.
@@ -264,35 +264,51 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
   EXPECT_NE(left, std::string::npos);
 }
 
-TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
+TEST_F(OnPty, ChangeOfSizeIsNotedOnceWhetherItWaitedOrWasCaught) {
   // The parent says through this pipe that it has resized the terminal;
   // the resize signal is sent before the resize returns.
   int resized[2];
+  int checked[2];  // and the child that it has taken the first change
   ASSERT_EQ(pipe(resized), 0);
-  Start([&resized](int ready) {
+  ASSERT_EQ(pipe(checked), 0);
+  Start([&resized, &checked](int ready) {
     close(resized[1]);
+    close(checked[0]);
     TerminalSession session;
     if (TerminalSignals::TakeResize()) _exit(3);  // nothing changed yet
     if (write(ready, "y", 1) != 1) _exit(4);
     char byte = 0;
     if (read(resized[0], &byte, 1) != 1) _exit(9);
-    // Blocked outside the wait: the signal waits, unseen.
+    // Blocked outside the wait, the signal waits; it is taken once, with
+    // the size read after it.
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGWINCH) != 1) _exit(10);
-    if (TerminalSignals::TakeResize()) _exit(5);
-    pollfd p{session.fd(), POLLIN, 0};
+    if (!TerminalSignals::TakeResize()) _exit(5);
+    if (TerminalSignals::TakeResize()) _exit(7);
+    sigpending(&pending);
+    if (sigismember(&pending, SIGWINCH) == 1) _exit(11);
+    if (session.device().size() != TerminalSize{30, 100}) _exit(8);
+    // Caught while the process sleeps, it is noted once too.
+    if (write(checked[1], "y", 1) != 1) _exit(4);
+    pollfd p{session.device().fd(), POLLIN, 0};
     timespec bound{5, 0};
     ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
     if (!TerminalSignals::TakeResize()) _exit(6);
     if (TerminalSignals::TakeResize()) _exit(7);
-    _exit(session.size() == TerminalSize{30, 100} ? 0 : 8);
+    _exit(session.device().size() == TerminalSize{40, 120} ? 0 : 8);
   });
   close(resized[0]);
   winsize grown{30, 100, 0, 0};
   ioctl(master_, TIOCSWINSZ, &grown);
   ASSERT_EQ(write(resized[1], "r", 1), 1);
   close(resized[1]);
+  close(checked[1]);
+  char byte = 0;
+  ASSERT_EQ(read(checked[0], &byte, 1), 1);
+  close(checked[0]);
+  winsize larger{40, 120, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &larger);
   Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;

@@ -314,10 +314,11 @@ check_end() {
 case "$case_name" in
   sheet)
     # The year sheet at 80 x 50, as the golden sheet has it, in its colours;
-    # each of these keys ends it with status 0. Escape alone ends it once the
-    # program's own short escape delay is over, even where the environment
-    # asks ncurses for ten minutes (ESCDELAY), which would keep it waiting
-    # for the rest of a sequence past the end's deadline.
+    # each of these keys ends it with status 0. Escape alone ends it too,
+    # though the environment asks ncurses for ten minutes (ESCDELAY); how
+    # long the program waits after it for the rest of a sequence is judged
+    # on a pseudo-terminal, where the wait itself can be looked at
+    # (front/keys.py, escape_waits_its_own_delay).
     for key in q Escape Enter F1 Up C-c; do
       context="key $key"
       escape_delay=""

@@ -24,14 +24,17 @@ done
 # A private entry: xterm-256color without the alternate screen, under a name
 # no system database has. Shown without the alternate screen, it can only
 # have come from the private entry (the fallback, xterm, has one).
+# The tools read the system's database alone, as the program in the pane
+# does: none of the caller's TERMINFO, TERMINFO_DIRS or ~/.terminfo.
 private=zuvuza-private-term
-infocmp -1 -x xterm-256color |
+system() { env -i PATH="$PATH" "$@"; }
+system infocmp -1 -x xterm-256color |
   sed -e '/^[[:space:]]*\(smcup\|rmcup\)=/d' \
     -e "1,/^[^#[:space:]]/ s/^[^#[:space:]][^,]*,/$private|xterm-256color without the alternate screen,/" \
     >"$work/private.src"
 mkdir -p "$work/terminfo" "$work/terminfo-dirs"
-tic -x -o "$work/terminfo" "$work/private.src" || { echo "tic failed"; exit 1; }
-tic -x -o "$work/terminfo-dirs" "$work/private.src" || { echo "tic failed"; exit 1; }
+system tic -x -o "$work/terminfo" "$work/private.src" || { echo "tic failed"; exit 1; }
+system tic -x -o "$work/terminfo-dirs" "$work/private.src" || { echo "tic failed"; exit 1; }
 
 # CASE: the program's environment, and the entry whose facts it must show.
 case "$case_name" in
@@ -58,7 +61,7 @@ case "$case_name" in
 esac
 
 # What the system's database says of the entry.
-facts=$(env "${environment[@]}" infocmp -1 -x "$entry") || { echo "no entry $entry"; exit 1; }
+facts=$(system "${environment[@]}" infocmp -1 -x "$entry") || { echo "no entry $entry"; exit 1; }
 grep -q '^[[:space:]]*smcup=' <<<"$facts" && want_alternate=1 || want_alternate=0
 grep -Eq '^[[:space:]]*colors#([89]|[1-9][0-9]+|0x)' <<<"$facts" && colours=1 || colours=0
 

@@ -22,7 +22,7 @@ fi
 
 work=$(mktemp -d)
 socket="zuvuza-$1-$$"
-t() { env -i "${tmux_env[@]}" tmux -L "$socket" -f /dev/null "$@"; }
+t() { env -i "${tmux_env[@]}" tmux -L "$socket" -f /dev/null "$@" </dev/null; }
 cleanup() {
   t kill-server >/dev/null 2>&1
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"

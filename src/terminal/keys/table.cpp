@@ -97,6 +97,22 @@ BiosKey FunctionKey(int number) {
   return Extended(scan);
 }
 
+// F1-F12 with a modifier as their number in that numbering; other numbers
+// already say their modifier.
+int WithBank(int number, KeyModifier modifier) {
+  if (number < 1 || number > 12) return number;
+  switch (modifier) {
+    case KeyModifier::Shift:
+      return number + 12;
+    case KeyModifier::Ctrl:
+      return number + 24;
+    case KeyModifier::Alt:
+      return number + 48;
+    default:
+      return number;
+  }
+}
+
 BiosKey AltCharacter(char32_t c) {
   if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(0x78 + (c - '1')));
   switch (c) {
@@ -124,6 +140,29 @@ BiosKey AltCharacter(char32_t c) {
   return BiosKey{};  // replaced by the plain character below
 }
 
+// Ctrl with a character, as a terminal that reports the modifier apart
+// gives it (kitty): Ctrl+A to Ctrl+Z and Ctrl+@ [ \\ ] ^ _ as the control
+// characters a terminal sends for them; Enter, Tab and Backspace with Ctrl as
+// the enhanced keyboard's BIOS gives them. Nothing for the others, which are
+// typed as they are.
+BiosKey CtrlCharacter(char32_t c) {
+  switch (c) {
+    case '\r':
+      return BiosKey{0x0A, 0x1C};
+    case '\t':
+      return Extended(0x94);
+    case 0x08:
+    case 0x7F:
+      return BiosKey{0x7F, 0x0E};
+    default:
+      break;
+  }
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (c >= '@' && c <= '_')
+    return BiosKey{static_cast<std::uint8_t>(c - '@'), kControlScan[c - '@']};
+  return BiosKey{};
+}
+
 BiosKey PlainCharacter(char32_t c) {
   if (c < 0x20) return BiosKey{static_cast<std::uint8_t>(c), kControlScan[c]};
   if (c < 0x7F) return BiosKey{static_cast<std::uint8_t>(c), kPrintableScan[c - 0x20]};
@@ -137,13 +176,14 @@ BiosKey PlainCharacter(char32_t c) {
 BiosKey BiosKeyFor(const TerminalKey& key) {
   switch (key.kind) {
     case TerminalKeyKind::Character:
-      if (key.modifier == KeyModifier::Alt) {
-        BiosKey alt = AltCharacter(key.character);
-        if (alt.character != 0 || alt.scanCode != 0) return alt;
+      if (key.modifier == KeyModifier::Alt || key.modifier == KeyModifier::Ctrl) {
+        BiosKey modified = key.modifier == KeyModifier::Alt ? AltCharacter(key.character)
+                                                            : CtrlCharacter(key.character);
+        if (modified.character != 0 || modified.scanCode != 0) return modified;
       }
       return PlainCharacter(key.character);
     case TerminalKeyKind::Function:
-      return FunctionKey(key.number);
+      return FunctionKey(WithBank(key.number, key.modifier));
     case TerminalKeyKind::Backspace:
       return key.modifier == KeyModifier::Alt ? Extended(0x0E) : BiosKey{0x08, 0x0E};
     case TerminalKeyKind::KeypadEnter:

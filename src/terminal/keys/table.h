@@ -45,7 +45,9 @@ inline constexpr std::uint8_t kUnmappableCharacter = '?';
 // scan code (F1 00h 3Bh, Up 00h 48h), Enter 0Dh, Esc 1Bh, Backspace 08h,
 // Tab 09h, Ctrl+letter 01h-1Ah, DEL (7Fh, what most terminals send for
 // Backspace) 08h, other characters their code page 437 code with the US
-// layout's scan code where there is one (0 otherwise).
+// layout's scan code where there is one (0 otherwise). A modifier given
+// apart counts too: F1-F12 with one as their shifted, Ctrl or Alt number,
+// a character with Ctrl as its control character (Ctrl+A 01h).
 BiosKey BiosKeyFor(const TerminalKey& key);
 
 }  // namespace zuvuza

@@ -146,6 +146,13 @@ void ScreenRenderer::end(std::string& out) {
   style_ = Style{};
 }
 
+// The hidden cursor waits at the top left: left after the last cell
+// drawn, on the bottom row, it would make a terminal whose window is made
+// smaller by hand scroll both its screens to keep it in view.
+void ScreenRenderer::park(std::string& out) {
+  moveTo(0, 0, out);
+}
+
 void ScreenRenderer::setCursor(int visibility, std::string& out) {
   if (visibility == cursorVisibility_) return;
   out += visibility != 0 ? strings_.showCursor : strings_.hideCursor;
@@ -180,6 +187,7 @@ void ScreenRenderer::showNotice(const ScreenView& view, std::string& out) {
     putText(top + i, left, lines[i], out);
   }
   end(out);
+  park(out);
   noticeShown_ = true;
   fresh_ = false;
   clearFirst_ = false;
@@ -249,6 +257,8 @@ void ScreenRenderer::showCells(const ScreenView& view, std::string& out) {
   if (visible) {
     moveTo(top + cursor.row, left + cursor.column, out);
     setCursor(1, out);
+  } else {
+    park(out);
   }
   cursorPlace_ = place;
   fresh_ = false;

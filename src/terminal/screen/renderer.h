@@ -58,7 +58,11 @@ class ScreenRenderer {
   // The cursor's state on the terminal is not known.
   void forgetCursor();
   // Where the size notice is shown (a window by default).
-  void noticeFor(NoticePlace place) { noticePlace_ = place; }
+  void noticeFor(NoticePlace place) {
+    if (place == noticePlace_) return;
+    noticePlace_ = place;
+    noticeShown_ = false;  // a notice shown is shown anew
+  }
   // Appends to `out` what shows `view` centred on the terminal, or a notice
   // when the terminal is smaller than the view: only what changed since the
   // last show. Nothing when nothing changed.
@@ -86,6 +90,7 @@ class ScreenRenderer {
   void showNotice(const ScreenView& view, std::string& out);
   void showCells(const ScreenView& view, std::string& out);
   void setCursor(int visibility, std::string& out);
+  void park(std::string& out);
   const std::string& colourString(bool foreground, int colour);
 
   TerminalStrings strings_;

@@ -63,7 +63,11 @@ std::vector<std::string> SizeNotice(TerminalSize has, TerminalSize needs, int wi
   const Sentence needsSize = {"the", "year", "sheet", "needs", SizeText(needs) + "."};
   const Sentence enlarge =
       console ? Sentence{"Load", "a", "font", "8", "pixels", "high", "to", "see", "it,"}
-              : Sentence{"Enlarge", "the", "window", "to", "see", "it,"};
+      : place == NoticePlace::kWindowNotGrown
+          ? Sentence{"Enlarge", "the",     "window", "or",         "take", "a",
+                     "smaller", "font",    "(the",   "terminal's", "font", "menu,",
+                     "or",      "Ctrl+-)", "to",     "see",        "it,"}
+          : Sentence{"Enlarge", "the", "window", "to", "see", "it,"};
   const Sentence orQuit = {"or", "press", "any", "key", "to", "quit."};
   const Sentence sheetNeeds = {"The", "year", "sheet", "needs", SizeText(needs) + "."};
   const Sentence quit = {"Press", "any", "key", "to", "quit."};

@@ -9,9 +9,11 @@
 
 namespace zuvuza {
 
-// Where the notice is shown: in a terminal's window, which can be enlarged,
-// or on a Linux console, which has no window: there a smaller font helps.
-enum class NoticePlace { kWindow, kConsole };
+// Where the notice is shown: in a terminal's window, which can be enlarged;
+// in one that was asked to grow and did not (the screen has no room for
+// it): there a smaller font helps too; or on a Linux console, which has no
+// window: there a smaller font helps.
+enum class NoticePlace { kWindow, kWindowNotGrown, kConsole };
 
 // The notice's lines, none wider than `width` (at least 1): words are kept
 // whole where they fit, and a size ("80 x 24") stays on one line where it

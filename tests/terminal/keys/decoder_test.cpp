@@ -75,15 +75,28 @@ TEST(KeyDecoder, Utf8CharactersAndBytesThatAreNone) {
   }
 }
 
-TEST(KeyDecoder, ACharacterBegunStaysOpenAcrossReads) {
+TEST(KeyDecoder, ACharacterBegunStaysOpenUntilTheWaitForItEnds) {
   KeyDecoder decoder;
   decoder.byte(0xC3);
-  decoder.endOfInput();
+  EXPECT_TRUE(decoder.waiting());
   EXPECT_TRUE(decoder.keys().empty());
   decoder.byte(0xA9);
-  decoder.endOfInput();
+  EXPECT_FALSE(decoder.waiting());
   EXPECT_EQ(std::vector<BiosKey>(decoder.keys().begin(), decoder.keys().end()),
             std::vector<BiosKey>{Char(U'\u00E9')});
+  // Nothing more comes, or the input ends: the character begun is '?'.
+  for (bool timeOut : {true, false}) {
+    KeyDecoder alone;
+    alone.byte(0xE9);
+    if (timeOut) {
+      alone.timeOut();
+    } else {
+      alone.endOfInput();
+    }
+    EXPECT_FALSE(alone.waiting());
+    EXPECT_EQ(std::vector<BiosKey>(alone.keys().begin(), alone.keys().end()),
+              std::vector<BiosKey>{kQuestion});
+  }
 }
 
 TEST(KeyDecoder, DecodedKeysBreakACharacterAndTakeAlt) {
@@ -191,10 +204,10 @@ TEST(KeyDecoder, AMultibyteCodesetThatIsNotUtf8) {
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes, false), c.keys) << c.name;
   }
-  // A character begun stays open across reads.
+  // A character begun stays open while it is waited for.
   KeyDecoder decoder(false);
   decoder.byte(0xA1);
-  decoder.endOfInput();
+  EXPECT_TRUE(decoder.waiting());
   EXPECT_TRUE(decoder.keys().empty());
   decoder.byte(0xDE);
   EXPECT_EQ(std::vector<BiosKey>(decoder.keys().begin(), decoder.keys().end()),

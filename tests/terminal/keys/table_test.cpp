@@ -107,7 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt+1", Char('1', M::Alt), {0, 0x78}},
         KeyCase{"Alt+0", Char('0', M::Alt), {0, 0x81}},
         KeyCase{"Alt+Enter", Char('\r', M::Alt), {0, 0x1C}},
-        KeyCase{"Alt+e acute", Char(U'é', M::Alt), {0x82, 0}}),
+        KeyCase{"Alt+e acute", Char(U'é', M::Alt), {0x82, 0}},
+        // Ctrl given apart from the character, as kitty reports it.
+        KeyCase{"Ctrl+a", Char('a', M::Ctrl), {0x01, 0x1E}},
+        KeyCase{"Ctrl+Z", Char('Z', M::Ctrl), {0x1A, 0x2C}},
+        KeyCase{"Ctrl+[", Char('[', M::Ctrl), {0x1B, 0x01}},
+        KeyCase{"Ctrl+_", Char('_', M::Ctrl), {0x1F, 0x0C}},
+        KeyCase{"Ctrl+Enter", Char('\r', M::Ctrl), {0x0A, 0x1C}},
+        KeyCase{"Ctrl+Tab", Char('\t', M::Ctrl), {0, 0x94}},
+        KeyCase{"Ctrl+Backspace", Char(0x7F, M::Ctrl), {0x7F, 0x0E}},
+        KeyCase{"Ctrl+1, typed as it is", Char('1', M::Ctrl), {0x31, 0x02}},
+        KeyCase{"Ctrl+e acute, typed as it is", Char(U'é', M::Ctrl), {0x82, 0}},
+        // A modifier given apart from a function key.
+        KeyCase{"F1 with Shift", {K::Function, 0, 1, M::Shift}, {0, 0x54}},
+        KeyCase{"F12 with Ctrl", {K::Function, 0, 12, M::Ctrl}, {0, 0x8A}},
+        KeyCase{"F1 with Alt", {K::Function, 0, 1, M::Alt}, {0, 0x68}},
+        KeyCase{"Shift+F1 with Alt, as it is", {K::Function, 0, 13, M::Alt}, {0, 0x54}}),
     [](const testing::TestParamInfo<KeyCase>& info) {
       std::string name;
       for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -41,9 +41,11 @@ import time
 # The library's compiled form is not written into the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import qemu_guest  # noqa: E402
+from pty_harness import SYSCALLS  # noqa: E402
+from skipping import skip_unless_ci  # noqa: E402
 
-SKIP = 77
 GOLDEN = os.path.join(qemu_guest.HERE, "..", "..", "golden", "sheet_1993.txt")
 ALL_CASES = ["key", "term", "stop", "tall", "nofont"]
 # What of the console is compared before and after.
@@ -59,6 +61,8 @@ NOTICES = {
                 "Load a font 8 pixels high to see it,", "or press any key to quit."],
 }
 NEEDS = "80 x 50"
+# The guest is an x86-64 machine: the number of ppoll there.
+PPOLL = SYSCALLS["x86_64"]["ppoll"]
 
 
 def load_golden(path):
@@ -180,28 +184,34 @@ class Run:
         pid = int(self.m.wait_event(rf"{tag} started (\d+)", 20, since).group(1))
         return tag, pid, since
 
-    def wait_screen(self, tag, since, timeout=30):
-        """Polls the console until it shows the sheet or a notice and has
-        stayed the same for a quarter of a second, or the program has
-        ended, or time is up; returns the last screen and what it is."""
+    def at_the_key_wait(self, pid):
+        """The program sleeps in its key wait: ppoll without a timeout
+        (/proc/PID/syscall: the number, then the arguments; "running" while
+        it runs). A write to a virtual console is carried out on the screen
+        before it returns, so by then all the program drew is there, and
+        nothing but a key, a signal or a change of size changes it."""
+        fields = self.m.sh(f"cat /proc/{pid}/syscall", check=False)
+        fields = fields[0].split() if fields else []
+        return len(fields) > 3 and fields[0] == str(PPOLL) and int(fields[3], 16) == 0
+
+    def wait_screen(self, tag, pid, since, timeout=30):
+        """Waits until the program is at its key wait, or has ended, or time
+        is up; returns the screen then and what it is."""
         deadline = qemu_guest.deadline_after(timeout)
-        previous, steady_since = None, 0.0
         while True:
+            asleep = self.at_the_key_wait(pid)
             screen = self.m.screen()
-            now = time.monotonic()
-            if not screen.same(previous):
-                previous, steady_since = screen, now
             kind, sheet = self.classify(screen)
-            if kind != "other" and now - steady_since >= 0.25:
+            if asleep:
                 return screen, kind, sheet
             ended = self.m.events_since(rf"{tag} (exited|killed) .*", since)
             if ended or qemu_guest.left(deadline) == 0:
                 return screen, kind + (f" (the program {ended[0].split(' ', 1)[1]})"
-                                       if ended else ""), sheet
+                                       if ended else " (not at the key wait in time)"), sheet
 
-    def check_screen(self, name, want, tag, since):
+    def check_screen(self, name, want, tag, pid, since):
         """Waits for the screen and judges it against what is wanted."""
-        screen, kind, sheet = self.wait_screen(tag, since)
+        screen, kind, sheet = self.wait_screen(tag, pid, since)
         file_name = "screen-" + re.sub(r"\W+", "-", name)
         screen.save(os.path.join(self.m.run_dir, file_name + ".txt"))
         size = f"{screen.columns} x {screen.rows}"
@@ -245,22 +255,22 @@ class Run:
             self.check(name + ": sanitizers", False, "\n".join(report))
 
     def case_key(self):
-        tag, _, since = self.start()
-        self.check_screen("key", self.wanted["small"], tag, since)
+        tag, pid, since = self.start()
+        self.check_screen("key", self.wanted["small"], tag, pid, since)
         self.m.key("spc")
         self.ended("key: end", tag, since, "exited 0")
         self.check_state("key: after", self.before, "a key ended it")
 
     def case_term(self):
         tag, pid, since = self.start()
-        self.check_screen("term", self.wanted["small"], tag, since)
+        self.check_screen("term", self.wanted["small"], tag, pid, since)
         self.m.sh(f"kill -TERM {pid}")
         self.ended("term: end", tag, since, "killed 15")
         self.check_state("term: after", self.before, "SIGTERM during the key wait")
 
     def case_stop(self):
         tag, pid, since = self.start()
-        self.check_screen("stop", self.wanted["small"], tag, since)
+        self.check_screen("stop", self.wanted["small"], tag, pid, since)
         self.m.sh(f"kill -TSTP {pid}")
         stop = self.m.wait_event(rf"{tag} (stopped \d+|exited \d+|killed \d+)", 30, since)
         if not self.check("stop: stopped", stop.group(1) == "stopped 20",
@@ -272,7 +282,7 @@ class Run:
         continued = time.monotonic()
         self.m.sh(f"kill -CONT {pid}")
         self.m.wait_event(rf"{tag} continued", 30, continued)
-        self.check_screen("stop: continued", self.wanted["small"], tag, since)
+        self.check_screen("stop: continued", self.wanted["small"], tag, pid, since)
         self.m.key("spc")
         self.ended("stop: end", tag, since, "exited 0")
         self.check_state("stop: after", self.before, "a key ended it after SIGCONT")
@@ -281,8 +291,8 @@ class Run:
         self.m.sh("console_probe font-save /dev/tty1 /tmp/own.font && "
                   "console_probe font-8x8 /dev/tty1")
         tall = self.m.state()
-        tag, _, since = self.start()
-        self.check_screen("tall", self.wanted["tall"], tag, since)
+        tag, pid, since = self.start()
+        self.check_screen("tall", self.wanted["tall"], tag, pid, since)
         self.m.key("spc")
         self.ended("tall: end", tag, since, "exited 0")
         self.check_state("tall: after", tall, "a key ended it; the test font kept")
@@ -291,8 +301,8 @@ class Run:
             raise qemu_guest.GuestError("the console's own font did not come back")
 
     def case_nofont(self):
-        tag, _, since = self.start("run-user 1000")
-        self.check_screen("nofont", self.wanted["nofont"], tag, since)
+        tag, pid, since = self.start("run-user 1000")
+        self.check_screen("nofont", self.wanted["nofont"], tag, pid, since)
         self.m.key("spc")
         self.ended("nofont: end", tag, since, "exited 0")
         self.check_state("nofont: after", self.before, "a key ended it")
@@ -329,7 +339,6 @@ def main():
     cases = args.cases.split(",")
     if not set(cases) <= set(ALL_CASES):
         parser.error(f"--cases: from {', '.join(ALL_CASES)}")
-    ci = os.environ.get("CI") == "true"
     started = time.monotonic()
 
     def log(text):
@@ -339,8 +348,7 @@ def main():
         qemu_guest.check_program(args.program)
         kernel, base = qemu_guest.prepare_cache(args.work, log)
     except qemu_guest.Missing as e:
-        print(f"linux_console_test: {'failed' if ci else 'skipped'}: {e}", flush=True)
-        return 1 if ci else SKIP
+        return skip_unless_ci("linux_console_test", e)
     except qemu_guest.GuestError as e:
         print(f"linux_console_test: {e}", flush=True)
         return 1

@@ -90,7 +90,7 @@ TEST_F(ScreenRendererTest, FirstShowDrawsEveryCellRowByRowInItsColours) {
   page.put(1, 0, "\xCD", 0x0E);  // bright yellow, line drawing
   EXPECT_EQ(Show(renderer, page.view()),
             "<0><hide><0,0><f7><b0> <f2>ab<f7> "
-            "<1,0><f11><acs>q<f7><noacs>   <0>");
+            "<1,0><f11><acs>q<f7><noacs>   <0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
@@ -100,7 +100,7 @@ TEST_F(ScreenRendererTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) 
   EXPECT_EQ(Show(renderer, page.view()), "");
   page.put(1, 1, "xy", 0x07);
   page.put(2, 4, "z", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><1,1><f7><b0>xy<2,4>z<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><1,1><f7><b0>xy<2,4>z<0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, EachMotionAndColourStringIsMadeOnce) {
@@ -119,14 +119,15 @@ TEST_F(ScreenRendererTest, AttributesOffOnlyByAllOffAndWithoutColoursBackgrounds
   Page page(1, 4);
   page.put(0, 0, "abc", 0x8F);  // blink, bright
   page.put(0, 3, "d", 0x70);    // black on grey
-  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><bold><blink>abc<0><rev>d<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><bold><blink>abc<0><rev>d<0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, LargerTerminalShowsTheScreenCentredInBlanks) {
   ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{3, 4});
   Page page(1, 2);
   page.put(0, 0, "ab", 0x02);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><f7><b0>    <1,0> <f2>ab<f7> <2,0>    <0>");
+  EXPECT_EQ(Show(renderer, page.view()),
+            "<0><hide><0,0><f7><b0>    <1,0> <f2>ab<f7> <2,0>    <0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, ClearAfterARepaintAndTheBottomRightCellLeftWhereItScrolls) {
@@ -135,9 +136,9 @@ TEST_F(ScreenRendererTest, ClearAfterARepaintAndTheBottomRightCellLeftWhereItScr
   ScreenRenderer renderer(strings, Glyphs(), TerminalSize{1, 3});
   Page page(1, 3);
   page.put(0, 0, "abc", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><clear><f7><b0>ab<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><clear><f7><b0>ab<0><0,0>");
   renderer.repaintFromClear();
-  EXPECT_EQ(Show(renderer, page.view()), "<0><clear><f7><b0>ab<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><clear><f7><b0>ab<0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, CursorShownWhereThePageHasIt) {
@@ -151,7 +152,7 @@ TEST_F(ScreenRendererTest, CursorShownWhereThePageHasIt) {
   view.cursor.column = 1;  // moved only
   EXPECT_EQ(Show(renderer, view), "<0><1,1>");
   view.cursorShown = false;
-  EXPECT_EQ(Show(renderer, view), "<0><hide>");
+  EXPECT_EQ(Show(renderer, view), "<0><hide><0,0>");
 }
 
 TEST_F(ScreenRendererTest, SmallerTerminalGetsTheNoticeOnceThenTheWholeScreen) {
@@ -175,9 +176,9 @@ TEST_F(ScreenRendererTest, ACellWhoseAttributeAloneChangesIsSentAnew) {
   page.put(0, 0, "abc", 0x07);
   Show(renderer, page.view());
   page.put(0, 1, "b", 0x02);  // the same character, green now
-  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f2><b0>b<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f2><b0>b<0><0,0>");
   page.put(0, 1, "b", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f7><b0>b<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,1><f7><b0>b<0><0,0>");
   EXPECT_EQ(Show(renderer, page.view()), "");
 }
 
@@ -199,7 +200,7 @@ TEST_F(ScreenRendererTest, ColoursAreSentAgainAfterTheResetOnAnEightColourTermin
     page.put(0, 0, "a", c.first);
     page.put(0, 1, "b", 0x02);
     EXPECT_EQ(Show(renderer, page.view()),
-              std::string("<0><hide><0,0>") + c.firstStyle + "a<0><f2><b0>b<0>")
+              std::string("<0><hide><0,0>") + c.firstStyle + "a<0><f2><b0>b<0><0,0>")
         << c.name;
   }
 }
@@ -225,7 +226,7 @@ TEST_F(ScreenRendererTest, WithoutColoursEachAttributeAsPlainBoldReverseOrBlink)
     page.put(0, 0, "x", c.attribute);
     std::string style = c.style;
     EXPECT_EQ(Show(renderer, page.view()),
-              "<0><hide><0,0>" + style + "x" + (style.empty() ? "" : "<0>"))
+              "<0><hide><0,0>" + style + "x" + (style.empty() ? "" : "<0>") + "<0,0>")
         << "attribute " << std::hex << int{c.attribute};
   }
 }
@@ -235,16 +236,16 @@ TEST_F(ScreenRendererTest, ChangedCellsOfACentredScreenAreSentInTheirPlace) {
   Page page(1, 2);
   Show(renderer, page.view());
   page.put(0, 1, "z", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><1,2><f7><b0>z<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><1,2><f7><b0>z<0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, AnUpdateEndsInTheNormalCharacterSet) {
   ScreenRenderer renderer(Strings(), Glyphs(), TerminalSize{1, 2});
   Page page(1, 2);
   page.put(0, 0, "a\xCD", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><f7><b0>a<acs>q<noacs><0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><hide><0,0><f7><b0>a<acs>q<noacs><0><0,0>");
   page.put(0, 0, "\xCD", 0x07);
-  EXPECT_EQ(Show(renderer, page.view()), "<0><0,0><f7><b0><acs>q<noacs><0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><0,0><f7><b0><acs>q<noacs><0><0,0>");
 }
 
 TEST_F(ScreenRendererTest, MotionsAreMadeAnewForANewSize) {
@@ -252,7 +253,7 @@ TEST_F(ScreenRendererTest, MotionsAreMadeAnewForANewSize) {
   Page page(2, 3);
   Show(renderer, page.view());
   page.put(1, 1, "x", 0x07);  // a motion to row 1, column 1: the fifth cell
-  EXPECT_EQ(Show(renderer, page.view()), "<0><1,1><f7><b0>x<0>");
+  EXPECT_EQ(Show(renderer, page.view()), "<0><1,1><f7><b0>x<0><0,0>");
   // Four columns: the fifth cell is row 1, column 0 now.
   renderer.resize(TerminalSize{2, 4});
   std::string out = Show(renderer, page.view());

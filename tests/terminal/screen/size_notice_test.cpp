@@ -25,6 +25,14 @@ TEST(SizeNotice, OneSentenceALineWhereItFits) {
                 "Enlarge the window to see it,", "or press any key to quit."}));
 }
 
+TEST(SizeNotice, AWindowThatDidNotGrowIsToldThatASmallerFontHelps) {
+  EXPECT_EQ(SizeNotice({34, 80}, {50, 80}, 80, 34, NoticePlace::kWindowNotGrown),
+            (std::vector<std::string>{
+                "This terminal has 80 x 34 characters;", "the year sheet needs 80 x 50.",
+                "Enlarge the window or take a smaller font (the terminal's font menu, or Ctrl+-)",
+                "to see it,", "or press any key to quit."}));
+}
+
 TEST(SizeNotice, EachLineFilledAsFarAsItsWidthAllows) {
   // A word goes on the line where it fits with its blank, to the last
   // column; a sentence begins a line of its own (rows enough for them all).

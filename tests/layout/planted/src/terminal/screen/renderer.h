@@ -1,3 +1,3 @@
 // Planted: the screen reaching up to the program.
 #pragma once
-#include "driver/driver.h"
+#include "driver/year_sheet.h"

@@ -1,4 +1,4 @@
-#include "terminal/console/font_8x8.h"
+#include "terminal/vt/font_8x8.h"
 
 #include <gtest/gtest.h>
 

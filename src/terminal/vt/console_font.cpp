@@ -1,4 +1,4 @@
-#include "terminal/console/console_font.h"
+#include "terminal/vt/console_font.h"
 
 #include <sys/ioctl.h>
 

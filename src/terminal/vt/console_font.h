@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "terminal/console/font_8x8.h"
+#include "terminal/vt/font_8x8.h"
 
 namespace zuvuza {
 
@@ -31,10 +31,6 @@ class ConsoleFont {
   bool console() const noexcept { return console_; }
   // Its font and map were read: it can be switched and put back.
   bool available() const noexcept { return !glyphs_.empty(); }
-  // The kept font's cell.
-  unsigned width() const noexcept { return width_; }
-  unsigned height() const noexcept { return height_; }
-
   // The rows and columns of the console with an 8 x 8 font, reckoned from
   // those it has with its own (a framebuffer console may get one more).
   int rowsWith8x8(int rows) const noexcept { return rows * static_cast<int>(height_) / 8; }
@@ -45,7 +41,6 @@ class ConsoleFont {
   // its glyph. False, and the console as it was, when it refuses (no
   // permission, a font it cannot take).
   bool switchTo8x8(const Font8x8Table& glyphs, std::span<const char32_t, 256> codePage);
-  bool switched() const noexcept { return switched_.load(); }
 
   // Puts the kept font and Unicode map back when switched; true when they
   // are back (or were never changed). Async-signal-safe: ioctl() only, on

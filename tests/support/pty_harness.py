@@ -7,9 +7,10 @@ test type keys, resize, send signals at chosen moments and hang up.
 
 The program runs as a shell would run it: in a process group of its own,
 in the foreground of the terminal, its parent (the session leader) waiting
-for it. Where a case needs it, it runs without a controlling terminal, with
-closed standard files, with resource limits, or with signals ignored or
-blocked.
+for it, with an environment of the case's own (environment()) and nothing
+of the caller's terminal: neither its variables nor its descriptors. Where
+a case needs it, it runs without a controlling terminal, with closed
+standard files, with resource limits, or with signals ignored or blocked.
 
 Nothing here waits for a time to pass: every wait is for an event (bytes,
 a size, a status, the end of the output), bounded by a generous deadline.
@@ -38,13 +39,33 @@ BANNER = b"zuvuza year calendar - press any key to quit"
 DEADLINE = 20.0  # seconds any awaited event may take on a loaded machine
 # The numbers of the system calls a test looks for the program asleep in,
 # by machine.
-SYSCALLS = {"x86_64": {"write": 1, "ppoll": 271}, "aarch64": {"write": 64, "ppoll": 73},
+SYSCALLS = {"x86_64": {"write": 1, "poll": 7, "ppoll": 271}, "aarch64": {"write": 64, "ppoll": 73},
             "riscv64": {"write": 64, "ppoll": 73}, "ppc64le": {"write": 4, "ppoll": 281},
             "s390x": {"write": 4, "ppoll": 302}}
 
 
+# What a run takes from the caller's environment: where programs are, and
+# the options of the sanitizers a build may have. Nothing that describes the
+# caller's terminal (TERM, TERMINFO*, LINES, COLUMNS, KONSOLE_VERSION,
+# INSIDE_EMACS, TMUX, NO_COLOR, the locale) reaches the program.
+PASSED_THROUGH = ("PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
 class Failure(Exception):
     pass
+
+
+def environment(**variables):
+    """A run's environment: PASSED_THROUGH from the caller, TERM=xterm and
+    LANG=C.UTF-8, then `variables` (a variable given None is left out)."""
+    env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
+    env.update(TERM="xterm", LANG="C.UTF-8")
+    for name, value in variables.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
 
 
 def set_size(fd, rows, columns):
@@ -63,38 +84,45 @@ class PtyRun:
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
-                 ignore=(), blocked=(), request_delay=0.0, keep_left=False):
+                 ignore=(), blocked=(), keep_left=False, background=False, answers=None,
+                 hold_answers=False):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
-        far as it goes; request_delay: each request carried out that many
-        seconds after it came, in order. hold_output: the terminal takes no
+        far as it goes; hold_requests: the requests are only noted, until
+        carry_out_held() carries them out in order (a slow or remote terminal
+        that acts on them late) or hold_requests is set False (the later ones
+        carried out at once). hold_output: the terminal takes no
         output (as after an XOFF) until release_output(), so the program
         waits in its first write to it. close_standard: the standard files
         (0-2) closed at the start (True for all three). ignore, blocked:
         signals ignored, or blocked, at the start. keep_left: what the
         program left unread on the terminal is read once it has ended, as
-        the shell would read it next (`left`)."""
+        the shell would read it next (`left`). background: the job is
+        started in the background, as `&` does, until to_foreground().
+        answers: {query: answer} the terminal answers as the queries come
+        (echo=True for each query: the terminal sends the query itself back);
+        hold_answers: only once answer_held() is called."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
         self.hold_requests = hold_requests
-        # A terminal that carries out each size request this long after it
-        # came, in order (as a slow or remote one does).
-        self.request_delay = request_delay
-        self.delayed = []  # (due, rows, columns) not yet carried out
-        self.carried_out = 0  # size requests carried out so far
+        self.held = []  # (rows, columns) of the requests held, not yet carried out
         self.left = None  # with keep_left: what the program left unread
         self.output = bytearray()
         self.busy = False  # the reader has bytes it has not yet added to output
         self.ended = False  # the output is over: every holder of the terminal is gone
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
+        self.answers = answers or {}
+        self.hold_answers = hold_answers
+        self.held_answers = []
+        self.queries = []  # (query, offset in output) of each query answered or held
+        self.queries_scanned = 0
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
         self.closed = False
-        environment = dict(env if env is not None else os.environ)
-        environment.setdefault("TERM", "xterm")
+        run_environment = dict(env if env is not None else environment())
         master, slave = pty.openpty()
         self.terminal_name = os.ttyname(slave)
         set_size(slave, rows, columns)
@@ -112,6 +140,12 @@ class PtyRun:
             try:
                 os.close(master)
                 os.close(events_read)
+                # The caller's standard input and output (its terminal,
+                # maybe) are none of the leader's business.
+                null = os.open(os.devnull, os.O_RDWR)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+                os.close(null)
                 os.setsid()
                 fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 signal.signal(signal.SIGHUP, signal.SIG_IGN)
@@ -119,9 +153,20 @@ class PtyRun:
                 job = os.fork()
                 if job == 0:
                     closed = (0, 1, 2) if close_standard is True else tuple(close_standard)
-                    self._exec_job(program, args, environment, slave, controlling,
-                                   closed, stdin, stdout, stderr, limits, ignore, blocked)
-                if controlling:
+                    self._exec_job(program, args, run_environment, slave, controlling,
+                                   closed, stdin, stdout, stderr, limits, ignore, blocked,
+                                   background)
+                if background:
+                    # As a shell's fg: the terminal to the job, then a continue.
+                    def to_foreground(*_):
+                        os.tcsetpgrp(slave, job)
+                        os.killpg(job, signal.SIGCONT)
+                    signal.signal(signal.SIGUSR1, to_foreground)
+                    try:
+                        os.setpgid(job, job)
+                    except OSError:
+                        pass
+                elif controlling:
                     # As the job does itself, whichever comes first; once it
                     # has started the program these fail, and need not work.
                     try:
@@ -154,16 +199,16 @@ class PtyRun:
         self.pid = int(line.split()[1])
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        if request_delay > 0:
-            threading.Thread(target=self._carry_out_late, daemon=True).start()
         self.watcher = threading.Thread(target=self._watch, daemon=True)
         self.watcher.start()
 
     @staticmethod
     def _exec_job(program, args, environment, slave, controlling, closed,
-                  stdin, stdout, stderr, limits, ignore, blocked):
+                  stdin, stdout, stderr, limits, ignore, blocked, background=False):
         try:
-            if controlling:
+            if background:
+                os.setpgid(0, 0)
+            elif controlling:
                 os.setpgid(0, 0)
                 os.tcsetpgrp(slave, os.getpid())
             else:
@@ -271,30 +316,43 @@ class PtyRun:
                 for match in SIZE_REQUEST.finditer(self.output, self.scanned):
                     rows, columns = int(match.group(1)), int(match.group(2))
                     self.requests.append((rows, columns, match.start()))
-                    if self.grows and self.request_delay > 0:
-                        self.delayed.append((time.monotonic() + self.request_delay, rows, columns))
-                    elif self.grows and not self.hold_requests:
+                    if self.grows and self.hold_requests:
+                        self.held.append((rows, columns))
+                    elif self.grows:
                         self._take_size(rows, columns)
-                        self.carried_out += 1
                     self.scanned = match.end()
                 # A request cut off at the end is found whole next time.
                 self.scanned = max(self.scanned, len(self.output) - 16)
+                self._answer_queries()
                 self.lock.notify_all()
 
-    def _carry_out_late(self):
+    def _answer_queries(self):
+        if not self.answers:
+            return
+        longest = max(len(query) for query in self.answers)
         while True:
-            with self.lock:
-                if self.closed:
-                    return
-                due = self.delayed[0] if self.delayed else None
-                if due is not None and due[0] <= time.monotonic():
-                    self.delayed.pop(0)
-                    self._take_size(due[1], due[2])
-                    self.carried_out += 1
-                    self.lock.notify_all()
-                    continue
-                wait = 0.1 if due is None else min(0.1, due[0] - time.monotonic())
-                self.lock.wait(max(wait, 0.001))
+            found = [(self.output.find(query, self.queries_scanned), query)
+                     for query in self.answers]
+            found = [(at, query) for at, query in found if at >= 0]
+            if not found:
+                break
+            at, query = min(found)
+            self.queries.append((query, at))
+            self.queries_scanned = at + len(query)
+            answer = query if self.answers[query] is True else self.answers[query]
+            if self.hold_answers:
+                self.held_answers.append(answer)
+            else:
+                os.write(self.master, answer)
+        self.queries_scanned = max(self.queries_scanned, len(self.output) - longest)
+
+    def answer_held(self):
+        """The terminal sends the answers it held back, in order."""
+        with self.lock:
+            self.hold_answers = False
+            held, self.held_answers = self.held_answers, []
+        for answer in held:
+            os.write(self.master, answer)
 
     def _take_size(self, rows, columns):
         if self.largest:
@@ -354,6 +412,15 @@ class PtyRun:
     def type(self, data):
         os.write(self.master, data)
 
+    def carry_out_held(self):
+        """Carries out the size requests held so far, in the order they came;
+        gives how many."""
+        with self.lock:
+            held, self.held = self.held, []
+            for rows, columns in held:
+                self._take_size(rows, columns)
+            return len(held)
+
     def kill(self, number):
         os.kill(self.pid, number)
 
@@ -376,9 +443,29 @@ class PtyRun:
                 fields = f.read().split()
         except OSError:
             return None
-        if not fields or fields[0] != str(SYSCALLS[os.uname().machine][call]):
+        number = SYSCALLS[os.uname().machine].get(call)
+        if not fields or number is None or fields[0] != str(number):
             return None
         return [int(field, 16) for field in fields[1:7]]
+
+    def poll_timeout(self):
+        """The timeout, in milliseconds, of the poll or ppoll the program
+        sleeps in (ppoll's timespec read from its memory); None when it
+        sleeps in neither, or in one without a timeout."""
+        arguments = self.sleeping_in("poll")
+        if arguments is not None:
+            timeout = arguments[2] & 0xFFFFFFFF
+            return None if timeout >= 0x80000000 else timeout  # negative: none
+        arguments = self.sleeping_in("ppoll")
+        if arguments is None or arguments[2] == 0:
+            return None
+        try:
+            with open("/proc/%d/mem" % self.pid, "rb") as f:
+                f.seek(arguments[2])
+                seconds, nanoseconds = struct.unpack("qq", f.read(16))
+        except (OSError, struct.error):
+            return None
+        return seconds * 1000 + nanoseconds // 1000000
 
     def resize(self, rows, columns):
         set_size(self.master, rows, columns)
@@ -434,6 +521,10 @@ class PtyRun:
 
     def set_cooked(self):
         termios.tcsetattr(self.master, termios.TCSANOW, self.cooked)
+
+    def to_foreground(self):
+        """The job started in the background is brought to the foreground."""
+        os.kill(self.leader, signal.SIGUSR1)
 
     def hang_up(self):
         with self.lock:
