@@ -47,7 +47,10 @@ while :; do
   python3 "$campaign" "$program" --seeds "$next-$last" -j "$jobs" "${skip[@]}" </dev/null >"$out"
   grep -v ' seeds failed$' "$out"
   summary=$(tail -n 1 "$out")
-  failed=$((failed + ${summary%% *}))
+  case $summary in
+    *" seeds failed") failed=$((failed + ${summary%% *})) ;;
+    *) echo "the campaign broke off at seeds $next-$last: $summary" >&2; exit 2 ;;
+  esac
   ran=$((ran + chunk))
   next=$((last + 1))
 done

@@ -10,19 +10,21 @@ what the program promises on a terminal.
                                               the seeds FILE lists
 
 Each seed draws a scenario with random.Random(seed): the terminal's size and
-type, the locale, NO_COLOR, how the terminal answers the size request (at
-once, late, never, only the rows, or with a third size it has room for),
-where the keys come from (the terminal, a pipe with bytes or held open, a
-file, a closed standard input), a terminal that takes no output for a while,
-and a few steps: keys (characters, xterm's function and cursor keys, pastes,
-unknown sequences, a terminal's answers, bare UTF-8 lead bytes, a lone Esc),
-signals, resizes by hand, a hang-up, each at a moment the harness waits for
-(the program started, its size request sent, its screen shown and the
-program asleep, stopped, blocked in a write, reading its key). Nothing waits
-for a time to pass; every wait has a generous deadline.
+type, the locale (a Latin-1 one too), NO_COLOR, how the terminal carries out
+the size request (at once, late: only at the next step or the end, never,
+only the rows, or to a third size it has room for), whether it answers the
+questions it is asked as xterm does, where the keys come from (the terminal,
+a pipe with bytes or held open, a file, a closed standard input), a terminal
+that takes no output for a while, and a few steps: keys (characters, xterm's
+function and cursor keys, pastes, unknown sequences, a terminal's answers,
+bare UTF-8 lead bytes, a lone Esc), signals, resizes by hand, a hang-up,
+each at a moment the harness waits for (the program started, its size
+request sent, its screen shown and the program back in its key wait,
+stopped, blocked in a write, reading its key). Nothing waits for a time to
+pass; every wait has a generous deadline.
 
 After the run the invariants are checked, each where its precondition holds
-(see `judge`): the status, the settings and the size as found (or the size
+(see `judge_process`, `judge_terminal`): the status, the settings and the size as found (or the size
 the user chose), the alternate screen left, the cursor shown and the keypad
 mode off after the last time they were set, exactly the bytes typed after
 the quitting key left for the shell, little processor time, no core file.
@@ -50,7 +52,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "support"))
 import pty_harness as h  # noqa: E402
 
 CPU_BOUND = 1.0  # seconds of user + system time a run may take: it never spins
@@ -66,6 +68,9 @@ LATIN1 = "en_US.ISO-8859-1"  # made with localedef where it can be (Debian: loca
 SIGNALS = {"TSTP": signal.SIGTSTP, "CONT": signal.SIGCONT, "WINCH": signal.SIGWINCH,
            "TERM": signal.SIGTERM, "HUP": signal.SIGHUP, "INT": signal.SIGINT,
            "QUIT": signal.SIGQUIT}
+# What xterm answers when asked its version and its device attributes.
+XTERM_ANSWERS = {b"\x1b[>q": b"\x1bP>|XTerm(390)\x1b\\", b"\x1b[>c": b"\x1b[>41;390;0c",
+                 b"\x1b[c": b"\x1b[?64;1;2;6;9;15;18;21;22c"}
 FATAL = ("TERM", "HUP", "QUIT")  # their default action ends the program; never ignored here
 SELF_ENDING = ("file", "empty file", "closed")  # standard inputs that end the run at once
 
@@ -77,7 +82,8 @@ SELF_ENDING = ("file", "empty file", "closed")  # standard inputs that end the r
 # from a pipe). "lead" is a UTF-8 lead byte with nothing to complete it;
 # "continuation" a byte that would complete one, never typed after a lead.
 # "esc" is a lone Esc, typed only as the very last key of a run, as
-# anything after it within its short wait would make it Alt.
+# anything after it within its short wait would make it Alt. An "answer"
+# (a terminal's device attributes) is no key, so never the last.
 KEYS = {
     "a": (b"a", "safe"), "Z": (b"Z", "safe"), "7": (b"7", "safe"), "space": (b" ", "safe"),
     "~": (b"~", "safe"), "q": (b"q", "safe"),
@@ -93,7 +99,7 @@ KEYS = {
     "PageUp": (b"\x1b[5~", "safe"), "Ctrl+Up": (b"\x1b[1;5A", "safe"),
     "Shift+F3": (b"\x1b[1;2R", "safe"),
     "Menu": (b"\x1b[29~", "safe"), "kitty F13": (b"\x1b[57376u", "safe"),
-    "DA answer": (b"\x1b[?64;1c", "safe"), "DA2 answer": (b"\x1b[>41;354;0c", "safe"),
+    "DA answer": (b"\x1b[?64;1c", "answer"), "DA2 answer": (b"\x1b[>41;354;0c", "answer"),
     "Alt+x": (b"\x1bx", "safe"),
     "lead E9": (b"\xe9", "lead"), "lead C3": (b"\xc3", "lead"),
     "byte 80": (b"\x80", "continuation"), "byte FF": (b"\xff", "safe"),
@@ -126,8 +132,9 @@ def allowed(name, where, previous, last):
     "raw" (the program's terminal), "cooked" or "pipe" (the terminal keeps
     its signal keys)."""
     kind = KEYS[name][1]
-    if kind == "esc":
-        return last
+    if kind in ("esc", "answer"):
+        # A lone Esc comes last; an answer never does, as it is no key.
+        return last == (kind == "esc")
     if where == "cooked" and kind in ("raw", "isig"):
         return False
     if where == "pipe" and kind == "isig":
@@ -241,7 +248,7 @@ class Drawer:
             if choice == "resize":
                 self.resize("stopped")
             elif choice == "type":
-                self.step("stopped", "type", keys=draw_burst(rnd, "cooked", False))
+                self.step("stopped", "type", keys=draw_burst(rnd, "cooked", where == "terminal"))
                 over = over or where == "terminal"
             elif choice == "WINCH":
                 self.step("stopped", "signal", name="WINCH")
@@ -271,8 +278,9 @@ class Drawer:
                                  "third size": 13})
         if s["answer"] == "third size" and not asks(rows, columns):
             s["answer"] = "at once"  # nothing is asked: no third size to take
-        if s["answer"] == "late":
-            s["delay"] = rnd.choice([0.05, 0.2, 0.5])
+        # Whether the terminal answers what it is asked, as xterm does: a
+        # draw of its own, as it came after the others.
+        s["answers"] = "xterm" if random.Random("%d answers" % seed).random() < 0.4 else "none"
         self.largest = third_size(rows, columns) if s["answer"] == "third size" else None
         s["stall"] = pick(rnd, {"none": 84, "unread": 8, "held output": 8})
         self.size = (rows, columns)
@@ -509,10 +517,14 @@ class Run(h.PtyRun):
 
     def in_key_wait(self):
         """Asleep in a wait that only a key, a resize or a signal ends (a
-        ppoll without a timeout), not in a wait for a size with one."""
+        poll or ppoll without a timeout), not in a wait for a size or an
+        answer, which has one."""
         if os.uname().machine in h.SYSCALLS:
-            arguments = self.sleeping_in("ppoll")
-            return arguments is not None and arguments[2] == 0
+            ppoll = self.sleeping_in("ppoll")
+            if ppoll is not None:
+                return ppoll[2] == 0
+            poll = self.sleeping_in("poll")
+            return poll is not None and (poll[2] & 0xFFFFFFFF) >= 0x80000000
         return self.asleep()
 
     def pending(self, number):
@@ -568,7 +580,7 @@ class Player:
         self.failures = []
         self.r = None
         self.typed = b""  # every byte typed on the terminal that it queues, in order
-        self.quit_key = None  # the bytes of the key that is to end the sheet, when typed
+        self.quit_end = None  # where in `typed` the key that is to end the sheet ends
         self.consumed = False  # the program read its key before a signal came
         self.statuses = {("exit", 0)}  # how the run may end
         self.definite = None  # a signal that must end the run
@@ -624,7 +636,7 @@ class Player:
         elif at == "blocked":
             self.wait("the program blocked in a write", r.blocked_in_write)
             # Blocked in a write of its end: it has read its key.
-            self.consumed = self.quit_key is not None
+            self.consumed = self.quit_end is not None
         elif at == "asleep":
             self.wait("the program asleep", r.asleep)
         elif at == "ending":
@@ -693,8 +705,15 @@ class Player:
             self.r.type(data)
             self.stopped()
             return
-        if self.s["stdin"] == "terminal" and self.quit_key is None:
-            self.quit_key = first_key(keys, self.s["locale"] == LATIN1)
+        if self.s["stdin"] == "terminal" and self.quit_end is None:
+            # A terminal's answers are read whole and are no keys: the key
+            # that ends the sheet is the first other one, and what came
+            # before it is taken with it.
+            keys_left = [k for k in keys if KEYS.get(k, (b"", ""))[1] != "answer"]
+            if keys_left:
+                before = b"".join(key_bytes(k) for k in keys[:keys.index(keys_left[0])])
+                self.quit_end = len(self.typed) + len(before) + \
+                    len(first_key(keys_left, self.s["locale"] == LATIN1))
         self.read_before = self.r.bytes_read() or 0
         if at != "shown":
             self.echoed = True  # typed while the terminal may echo it
@@ -712,11 +731,6 @@ class Player:
 
     def resize(self, size, at):
         r = self.r
-        # A terminal applies requests in order: the user's size comes after
-        # every request it has been sent.
-        r.wait_until("every size request carried out",
-                     lambda: r.carried_out == len(r.requests) or r.status is not None or
-                     self.s["answer"] == "never")
         self.size = tuple(size)
         if at != "stopped":
             self.shown_mark = len(r.bytes())  # before: the screen anew may come at once
@@ -724,8 +738,15 @@ class Player:
 
     def carry_out(self, step):
         at, do = step["at"], step["do"]
-        self.reach(at)
         r = self.r
+        if self.s["answer"] == "late" and at in ("shown", "stopped") and not self.held:
+            # The requests so far carried out late, after an event; a
+            # change of size shows the screen anew, which the step awaits.
+            mark, size = len(r.bytes()), r.size()
+            r.carry_out_held()
+            if at == "shown" and r.size() != size:
+                self.shown_mark = mark
+        self.reach(at)
         if do == "signal":
             self.signal(step["name"], at)
         elif do == "type":
@@ -737,6 +758,9 @@ class Player:
         elif do == "hang-up":
             self.hung_up = True
             self.statuses.add(("signal", signal.SIGHUP))
+            if at in ("start", "request"):
+                # Before its first write: nothing can be shown, and that is told.
+                self.statuses.add(("exit", 255))
             r.hang_up()
         elif do == "end of input":
             os.close(self.writer)
@@ -768,7 +792,7 @@ class Player:
             env["LC_ALL"] = self.s["locale"]
         if self.s["no_color"]:
             env["NO_COLOR"] = "1"
-        suppressions = os.path.join(os.path.dirname(HERE), "lsan.supp")
+        suppressions = os.path.join(os.path.dirname(HERE), "front", "lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                      "suppressions=" + suppressions]))
         return env
@@ -784,7 +808,9 @@ class Player:
                        limits={resource.RLIMIT_CORE: 0},
                        keep_left=self.keep_left)
         if answer == "late":
-            options["request_delay"] = s["delay"]
+            options["hold_requests"] = True
+        if s.get("answers") == "xterm":
+            options["answers"] = XTERM_ANSWERS
         if answer == "third size":
             options["largest"] = third_size(rows, columns)
         where = s["stdin"]
@@ -844,8 +870,7 @@ class Player:
             r.let_read()
             r.wait_exit()
             if self.s["answer"] == "late" and not self.hung_up:
-                r.wait_until("every size request carried out",
-                             lambda: r.carried_out == len(r.requests))
+                r.carry_out_held()  # what the terminal still had to do
             self.judge_terminal()
         except h.Failure as failure:
             self.fail("hang: %s" % failure)
@@ -908,8 +933,8 @@ class Player:
         # the program ended before it read one).
         if not self.keep_left:
             return
-        took_key = self.quit_key is not None and (self.consumed or h.exited_with(r.status, 0))
-        want = self.typed[len(self.quit_key):] if took_key else self.typed
+        took_key = self.quit_end is not None and (self.consumed or h.exited_with(r.status, 0))
+        want = self.typed[self.quit_end:] if took_key else self.typed
         if r.left is None:
             self.fail("what is left on the terminal was not read")
         elif r.left != want:
