@@ -34,6 +34,7 @@ seed, the scenario as a dict of the drawn choices, and how to replay it.
 
 import argparse
 import ast
+import atexit
 import concurrent.futures
 import fcntl
 import multiprocessing
@@ -188,6 +189,7 @@ def latin1_path():
     localedef or the locale's sources are missing."""
     if not _latin1:
         folder = tempfile.mkdtemp(prefix="zuvuza-campaign-locale-")
+        atexit.register(shutil.rmtree, folder, True)
         made = shutil.which("localedef") and os.path.exists("/usr/share/i18n/locales/en_US") \
             and subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
                                 os.path.join(folder, LATIN1)], stdin=subprocess.DEVNULL,
