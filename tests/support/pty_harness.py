@@ -89,6 +89,11 @@ class PtyRun:
         self.ended = False  # the output is over: every holder of the terminal is gone
         self.scanned = 0
         self.requests = []  # (rows, columns, offset in output) of each size request
+        # (offset, (rows, columns)) of each ESC[?1049l: the size the terminal
+        # had when it read it, before any request that came with it is
+        # carried out; and the size when the output ended.
+        self.leaves = []
+        self.size_at_end = None
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
@@ -265,9 +270,15 @@ class PtyRun:
                 self.busy = False
                 if not data:
                     self.ended = True
+                    self.size_at_end = self._size_now()
                     self.lock.notify_all()
                     return
+                start = max(0, len(self.output) - len(LEAVE_ALTERNATE) + 1)
                 self.output += data
+                leave = self.output.find(LEAVE_ALTERNATE, start)
+                while leave >= 0:
+                    self.leaves.append((leave, self._size_now()))
+                    leave = self.output.find(LEAVE_ALTERNATE, leave + 1)
                 for match in SIZE_REQUEST.finditer(self.output, self.scanned):
                     rows, columns = int(match.group(1)), int(match.group(2))
                     self.requests.append((rows, columns, match.start()))
@@ -295,6 +306,12 @@ class PtyRun:
                     continue
                 wait = 0.1 if due is None else min(0.1, due[0] - time.monotonic())
                 self.lock.wait(max(wait, 0.001))
+
+    def _size_now(self):
+        try:
+            return get_size(self.master)
+        except OSError:
+            return None
 
     def _take_size(self, rows, columns):
         if self.largest:
@@ -422,6 +439,15 @@ class PtyRun:
 
     def size(self):
         return get_size(self.master)
+
+    def size_when_left(self, after=0):
+        """The size the terminal had when it read the first ESC[?1049l from
+        offset `after` (None: none came)."""
+        with self.lock:
+            for offset, size in self.leaves:
+                if offset >= after:
+                    return size
+        return None
 
     def local_flags(self):
         return termios.tcgetattr(self.master)[3]
