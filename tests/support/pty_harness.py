@@ -63,7 +63,8 @@ class PtyRun:
     def __init__(self, program, args, rows=24, columns=80, env=None, grows=False,
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
-                 ignore=(), blocked=(), request_delay=0.0, keep_left=False):
+                 ignore=(), blocked=(), request_delay=0.0, keep_left=False,
+                 typed_ahead=b""):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
         far as it goes; request_delay: each request carried out that many
@@ -73,7 +74,8 @@ class PtyRun:
         (0-2) closed at the start (True for all three). ignore, blocked:
         signals ignored, or blocked, at the start. keep_left: what the
         program left unread on the terminal is read once it has ended, as
-        the shell would read it next (`left`)."""
+        the shell would read it next (`left`). typed_ahead: typed before the
+        program starts, as a user types while the shell starts it."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
@@ -111,6 +113,10 @@ class PtyRun:
         if hold_output:
             termios.tcflow(slave, termios.TCOOFF)
         self.cooked = termios.tcgetattr(master)
+        if typed_ahead:
+            # Queued on the terminal (its line unfinished, in cooked mode)
+            # before the program exists.
+            os.write(master, typed_ahead)
         events_read, events_write = os.pipe()
         leader = os.fork()
         if leader == 0:  # the session leader: a shell running one job
