@@ -55,13 +55,27 @@ def typed_ahead_stays_for_the_shell():
     """The key that ends the sheet is taken alone: what was typed after it,
     in the same burst, is left for whoever reads the terminal next."""
     for burst, left in ((b"xecho ok\r", b"echo ok\r"), (b"q" + b"y" * 2000, b"y" * 2000),
-                        ("é".encode() + b"ls\r", b"ls\r"), (b"\x1bOBpwd\r", b"pwd\r")):
+                        ("é".encode() + b"ls\r", b"ls\r")):
         with run("1993", rows=50, columns=80, keep_left=True) as r:
             r.wait_sheet()
             r.type(burst)
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(burst[:12]))
             check(r.left == left, "%r: left for the shell %r, not %r" %
                   (burst[:12], (r.left or b"")[:40], left[:40]))
+
+
+@case
+def cursor_key_typed_ahead_taken_whole():
+    """A cursor key's sequence (xterm's down key in keypad mode, Esc O B, or
+    Esc [ B) is one key: it ends the sheet whole, and only what follows it
+    is left for the shell."""
+    for burst, left in ((b"\x1bOBpwd\r", b"pwd\r"), (b"\x1b[Bpwd\r", b"pwd\r"),
+                        (b"\x1bOA", b"")):
+        with run("1993", rows=50, columns=80, keep_left=True) as r:
+            r.wait_sheet()
+            r.type(burst)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(burst))
+            check(r.left == left, "%r: left for the shell %r, not %r" % (burst, r.left, left))
 
 
 @case
