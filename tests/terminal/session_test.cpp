@@ -289,34 +289,51 @@ TEST_F(OnPty, SizeAskedForIsGivenBackBeforeTheFullScreenIsLeft) {
 }
 
 TEST_F(OnPty, ChangeOfSizeIsNotedOnceAndOnlyWhileWaiting) {
-  // The parent says through this pipe that it has resized the terminal;
-  // the resize signal is sent before the resize returns.
+  // The parent says through `resized` that it has resized the terminal (the
+  // resize signal is sent before the resize returns); the child says
+  // through `waiting` that it is about to wait.
   int resized[2];
+  int waiting[2];
   ASSERT_EQ(pipe(resized), 0);
-  Start([&resized](int ready) {
+  ASSERT_EQ(pipe(waiting), 0);
+  Start([&resized, &waiting](int ready) {
     close(resized[1]);
+    close(waiting[0]);
     TerminalSession session;
     if (TerminalSignals::TakeResize()) _exit(3);  // nothing changed yet
     if (write(ready, "y", 1) != 1) _exit(4);
     char byte = 0;
     if (read(resized[0], &byte, 1) != 1) _exit(9);
-    // Blocked outside the wait: the signal waits, unseen.
+    // Blocked outside the wait: the signal waits and no handler runs; a look
+    // for a change takes it from there, once, with the size after it.
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGWINCH) != 1) _exit(10);
-    if (TerminalSignals::TakeResize()) _exit(5);
+    if (!TerminalSignals::TakeResize()) _exit(5);
+    if (TerminalSignals::TakeResize()) _exit(11);
+    sigpending(&pending);
+    if (sigismember(&pending, SIGWINCH) != 0) _exit(12);
+    if (session.device().size() != TerminalSize{30, 100}) _exit(13);
+    // In the wait the handler notes it, once.
+    if (write(waiting[1], "w", 1) != 1) _exit(14);
     pollfd p{session.device().fd(), POLLIN, 0};
-    timespec bound{5, 0};
+    timespec bound{5, 0};  // reached only when the signal is lost
     ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
     if (!TerminalSignals::TakeResize()) _exit(6);
     if (TerminalSignals::TakeResize()) _exit(7);
-    _exit(session.device().size() == TerminalSize{30, 100} ? 0 : 8);
+    _exit(session.device().size() == TerminalSize{40, 120} ? 0 : 8);
   });
   close(resized[0]);
+  close(waiting[1]);
   winsize grown{30, 100, 0, 0};
   ioctl(master_, TIOCSWINSZ, &grown);
   ASSERT_EQ(write(resized[1], "r", 1), 1);
   close(resized[1]);
+  char byte = 0;
+  ASSERT_EQ(read(waiting[0], &byte, 1), 1);
+  close(waiting[0]);
+  winsize again{40, 120, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &again);
   Drain();
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
