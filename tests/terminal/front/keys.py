@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "support"))
 import pty_harness as h  # noqa: E402
 from front_cases import case, check, ends_as_found, exit_code, killed_by, run, main  # noqa: E402
-from skipping import Missing  # noqa: E402
+from skipping import Missing, NotHere  # noqa: E402
 
 
 @case
@@ -62,6 +62,24 @@ def typed_ahead_stays_for_the_shell():
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(burst[:12]))
             check(r.left == left, "%r: left for the shell %r, not %r" %
                   (burst[:12], (r.left or b"")[:40], left[:40]))
+
+
+@case
+def typed_before_the_start_is_a_key():
+    """Keys typed while the shell starts the program (still in cooked mode)
+    are not thrown away when raw mode is set: the first ends the sheet at
+    once, the rest stays for the shell."""
+    if os.uname().machine not in h.SYSCALLS:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
+    for typed, left in ((b"x", b""), (b"qls", b"ls")):
+        with run("1993", rows=50, columns=80, keep_left=True, typed_ahead=typed) as r:
+            # Ended, or asleep in the key wait (ppoll without a timeout).
+            r.wait_until("the end or the key wait", lambda: r.status is not None or (
+                (r.sleeping_in("ppoll") or [0, 0, 1])[2] == 0))
+            if not check(r.status is not None, "%r: thrown away, the sheet waits" % typed):
+                r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
+            check(r.left == left, "%r: left for the shell %r, not %r" % (typed, r.left, left))
 
 
 @case
