@@ -1,7 +1,9 @@
 // Preloaded into a shared build of the program: a fault inside the key
 // wait, once the sheet is on the terminal. ZUVUZA_FAULT says which:
 //   overflow  the stack runs out (as in a library's runaway recursion);
-//   exit      exit(3), as a library that gives up calls it.
+//   exit      exit(3), as a library that gives up calls it;
+//   terminate std::terminate() with no exception, as the C++ runtime does
+//             when it cannot even make the exception for want of memory.
 // Anything else, or unset, changes nothing.
 #include <dlfcn.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -47,6 +50,7 @@ extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const s
   if (fault != nullptr && bannerWritten && count == 1 && timeout == nullptr) {
     if (strcmp(fault, "overflow") == 0) sink = static_cast<char>(Deeper(0));
     if (strcmp(fault, "exit") == 0) exit(3);
+    if (strcmp(fault, "terminate") == 0) std::terminate();
   }
   return real(fds, count, timeout, mask);
 }

@@ -21,7 +21,7 @@ from front_cases import (  # noqa: E402
 from skipping import NotHere  # noqa: E402
 
 
-def fault_in_the_key_wait(fault):
+def fault_in_the_key_wait(fault, stderr=None):
     """The shared build of the program with the fault library preloaded:
     `fault` ("overflow", "exit") strikes inside the key wait, the terminal
     taken and the sheet on it. Gives the run, ended, and its status."""
@@ -36,7 +36,7 @@ def fault_in_the_key_wait(fault):
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                  "verify_asan_link_order=0"]))
     r = h.PtyRun(program, ["1993"], rows=24, columns=80, grows=True, env=env,
-                 limits={h.resource.RLIMIT_CORE: 0})
+                 limits={h.resource.RLIMIT_CORE: 0}, stderr=stderr)
     try:
         r.wait_until("the sheet or the end", lambda: r.status is not None or h.BANNER in r.output)
         status = r.wait_exit()
@@ -139,6 +139,18 @@ def out_of_memory():
         check(sheet >= 0, "exit() came before the sheet was shown")
         restored_in_order(r, max(sheet, 0), b"\x1b[8;24;80t", "exit() in the key wait")
         ends_as_found(r, status, exit_code(3), what="exit() in the key wait")
+    # The C++ runtime out of memory calls terminate: the run ends as one
+    # without memory does, the terminal given back first.
+    errors = tempfile.TemporaryFile()
+    r, status = fault_in_the_key_wait("terminate", stderr=errors.fileno())
+    with r:
+        errors.seek(0)
+        said = errors.read()
+        restored_in_order(r, max(r.bytes().find(h.BANNER), 0), b"\x1b[8;24;80t",
+                          "terminate in the key wait")
+        ends_as_found(r, status, exit_code(255), what="terminate in the key wait")
+        check(said == b"zuvuza: Out of memory\n",
+              "terminate in the key wait: standard error says %r" % said)
 
 
 
