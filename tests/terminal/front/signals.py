@@ -118,6 +118,10 @@ def stop_and_continue():
         r.wait_until("the sheet drawn anew after SIGSTOP",
                      lambda: r.output.find(b"January", mark) >= 0)
         r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
+        # The full screen was never left: entered again, xterm would save the
+        # cursor anew and put the shell's cursor in the wrong place at the end.
+        check(r.bytes().find(h.ENTER_ALTERNATE, mark) < 0,
+              "the alternate screen entered again after SIGSTOP")
         # A stop again: the terminal given back each time, not only at the
         # first (the stop's handler is put back once continued).
         for stop in (2, 3):
