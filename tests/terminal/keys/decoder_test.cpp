@@ -99,6 +99,28 @@ TEST(KeyDecoder, DecodedKeysBreakACharacterAndTakeAlt) {
                 BiosKeyFor(TerminalKey{TerminalKeyKind::Function, 0, 1, KeyModifier::Alt})}));
 }
 
+// Disabled until raw bytes are matched against the terminal's key
+// sequences: Esc [ and Esc O are now taken as Alt keys, and the rest of the
+// sequence as keys of its own (left for the shell when the sheet ends).
+TEST(KeyDecoder, DISABLED_KeySequencesAreOneKeyEach) {
+  struct Case {
+    std::string bytes;
+    TerminalKey key;
+  };
+  const Case cases[] = {
+      {"\x1b[A", {TerminalKeyKind::Up}},
+      {"\x1bOB", {TerminalKeyKind::Down}},
+      {"\x1b[D", {TerminalKeyKind::Left}},
+      {"\x1bOC", {TerminalKeyKind::Right}},
+      {"\x1b[6~", {TerminalKeyKind::PageDown}},
+      {"\x1bOP", {TerminalKeyKind::Function, 0, 1}},
+      {"\x1b[15~", {TerminalKeyKind::Function, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), std::vector<BiosKey>{BiosKeyFor(c.key)}) << c.bytes.substr(1);
+  }
+}
+
 TEST(KeyDecoder, AnotherCodesetThroughTheLocale) {
   // The C locale's codeset is ASCII: a byte above 7Fh is no character there.
   std::string old = std::setlocale(LC_CTYPE, nullptr);
