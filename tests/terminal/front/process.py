@@ -205,6 +205,26 @@ def stalled_terminal_does_not_hold_the_end():
 
 
 @case
+def second_signal_waits_for_the_restore():
+    """A second signal while the restore for the first one is under way
+    (held up by a terminal that takes no output) does not cut in with a
+    restore of its own: the run ends by the first."""
+    for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGUSR1)):
+        what = "signal %d, then %d" % (first, second)
+        with run("1993", rows=50, columns=80) as r:
+            r.wait_sheet()
+            r.stop_output()
+            r.kill(first)
+            # The settings come back first, before the writes that now wait.
+            r.wait_until("the settings put back", r.settings_as_found)
+            r.kill(second)
+            r.release_output()
+            status = r.wait_exit()
+            check(h.died_by(status, first), "%s: %s" % (what, h.describe(status)))
+            check(r.settings_as_found(), what + ": terminal settings not as found")
+
+
+@case
 def settings_of_another_program_kept():
     """Another program changed the terminal's settings while the sheet was
     up (a pager on the same terminal): they are left to it at the end."""
