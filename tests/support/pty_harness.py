@@ -93,9 +93,8 @@ class PtyRun:
         self.requests = []  # (rows, columns, offset in output) of each size request
         # (offset, (rows, columns)) of each ESC[?1049l: the size the terminal
         # had when it read it, before any request that came with it is
-        # carried out; and the size when the output ended.
+        # carried out (without an alternate screen, size() at the end is it).
         self.leaves = []
-        self.size_at_end = None
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
@@ -276,7 +275,6 @@ class PtyRun:
                 self.busy = False
                 if not data:
                     self.ended = True
-                    self.size_at_end = self._size_now()
                     self.lock.notify_all()
                     return
                 start = max(0, len(self.output) - len(LEAVE_ALTERNATE) + 1)
