@@ -59,6 +59,11 @@ def ends_as_found(run_, status, want, rows=24, columns=80, what=""):
     if entered >= 0:
         left = out.rfind(h.LEAVE_ALTERNATE)
         check(left > entered, label + "the alternate screen was not left")
+        # The size is given back before the alternate screen is left, or the
+        # terminal keeps in its scrollback what the larger window showed.
+        at_leave = run_.size_when_left(left) if left > entered else None
+        check(at_leave in (None, (rows, columns)),
+              "%sthe alternate screen left at %s, not %s" % (label, at_leave, (rows, columns)))
         check(out.rfind(h.SHOW_CURSOR) > entered, label + "the cursor was not shown again")
 
 
@@ -69,9 +74,17 @@ def restored_in_order(run_, mark, back, what=""):
     home = out.find(h.CLEAR_HOME, mark)
     asked = out.find(back, mark)
     left = out.find(h.LEAVE_ALTERNATE, mark)
+    label = (what + ": ") if what else ""
     check(0 <= home < asked < left,
           "%snot: cleared and home, size back, alternate screen left (%d %d %d)" %
-          ((what + ": ") if what else "", home, asked, left))
+          (label, home, asked, left))
+    # The size asked back was taken before the alternate screen was left.
+    match = h.SIZE_REQUEST.match(back)
+    wanted = (int(match.group(1)), int(match.group(2))) if match else None
+    at_leave = run_.size_when_left(mark) if left >= 0 else None
+    check(wanted is None or at_leave == wanted,
+          "%sthe alternate screen left at %s, before the size %s came back" %
+          (label, at_leave, wanted))
 
 
 def exit_code(code):

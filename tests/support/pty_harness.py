@@ -85,7 +85,7 @@ class PtyRun:
                  largest=None, hold_requests=False, hold_output=False, controlling=True,
                  close_standard=(), stdin=None, stdout=None, stderr=None, limits=None,
                  ignore=(), blocked=(), keep_left=False, background=False, answers=None,
-                 hold_answers=False):
+                 hold_answers=False, typed_ahead=b""):
         """grows: the size request is carried out; largest (rows, columns): no
         more than that fits the screen, so a larger request is carried out as
         far as it goes; hold_requests: the requests are only noted, until
@@ -101,7 +101,8 @@ class PtyRun:
         started in the background, as `&` does, until to_foreground().
         answers: {query: answer} the terminal answers as the queries come
         (echo=True for each query: the terminal sends the query itself back);
-        hold_answers: only once answer_held() is called."""
+        hold_answers: only once answer_held() is called. typed_ahead: typed
+        before the program starts, as a user types while the shell starts it."""
         self.program = os.path.realpath(program)
         self.grows = grows
         self.largest = largest
@@ -118,6 +119,10 @@ class PtyRun:
         self.held_answers = []
         self.queries = []  # (query, offset in output) of each query answered or held
         self.queries_scanned = 0
+        # (offset, (rows, columns)) of each ESC[?1049l: the size the terminal
+        # had when it read it, before any request that came with it is
+        # carried out (without an alternate screen, size() at the end is it).
+        self.leaves = []
         self.events = []  # "stopped", "continued", from the session leader
         self.status = None
         self.lock = threading.Condition()
@@ -134,6 +139,10 @@ class PtyRun:
         if hold_output:
             termios.tcflow(slave, termios.TCOOFF)
         self.cooked = termios.tcgetattr(master)
+        if typed_ahead:
+            # Queued on the terminal (its line unfinished, in cooked mode)
+            # before the program exists.
+            os.write(master, typed_ahead)
         events_read, events_write = os.pipe()
         leader = os.fork()
         if leader == 0:  # the session leader: a shell running one job
@@ -312,7 +321,12 @@ class PtyRun:
                     self.ended = True
                     self.lock.notify_all()
                     return
+                start = max(0, len(self.output) - len(LEAVE_ALTERNATE) + 1)
                 self.output += data
+                leave = self.output.find(LEAVE_ALTERNATE, start)
+                while leave >= 0:
+                    self.leaves.append((leave, self._size_now()))
+                    leave = self.output.find(LEAVE_ALTERNATE, leave + 1)
                 for match in SIZE_REQUEST.finditer(self.output, self.scanned):
                     rows, columns = int(match.group(1)), int(match.group(2))
                     self.requests.append((rows, columns, match.start()))
@@ -353,6 +367,12 @@ class PtyRun:
             held, self.held_answers = self.held_answers, []
         for answer in held:
             os.write(self.master, answer)
+
+    def _size_now(self):
+        try:
+            return get_size(self.master)
+        except OSError:
+            return None
 
     def _take_size(self, rows, columns):
         if self.largest:
@@ -509,6 +529,15 @@ class PtyRun:
 
     def size(self):
         return get_size(self.master)
+
+    def size_when_left(self, after=0):
+        """The size the terminal had when it read the first ESC[?1049l from
+        offset `after` (None: none came)."""
+        with self.lock:
+            for offset, size in self.leaves:
+                if offset >= after:
+                    return size
+        return None
 
     def local_flags(self):
         return termios.tcgetattr(self.master)[3]

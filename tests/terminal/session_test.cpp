@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,23 +27,6 @@
 
 namespace zuvuza {
 namespace {
-
-TEST(TerminalSession, FatalSignalsEndTheProcessByThemselves) {
-  for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGPIPE}) {
-    int status = RunHeadless([signal] {
-      // As a process starts (a sanitizer's own handler put aside): nothing
-      // of the session may keep the signal from ending it.
-      struct sigaction fallback {};
-      fallback.sa_handler = SIG_DFL;
-      sigemptyset(&fallback.sa_mask);
-      sigaction(signal, &fallback, nullptr);
-      TerminalSession session;
-      raise(signal);
-    });
-    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", wait status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
-  }
-}
 
 TEST(TerminalSession, InterruptIsIgnoredForTheRunOnly) {
   int status = RunHeadless([] {
@@ -161,6 +145,46 @@ class OnPty : public testing::Test {
   pid_t pid_ = -1;
   int master_ = -1;
 };
+
+// On a terminal, where the session's handlers are installed: each signal
+// that ends the process still ends it, by that signal, once the handler
+// has given the terminal back.
+TEST_F(OnPty, FatalSignalsEndTheProcessByThemselves) {
+  for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGPIPE, SIGUSR1, SIGRTMIN}) {
+    Start([signal](int ready) {
+      // As a process starts (a sanitizer's own handler put aside): nothing
+      // of the session may keep the signal from ending it.
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      sigemptyset(&fallback.sa_mask);
+      sigaction(signal, &fallback, nullptr);
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      TerminalSession session;
+      if (!session.open()) _exit(2);
+      struct sigaction now {};
+      sigaction(signal, nullptr, &now);
+      if (now.sa_handler == SIG_DFL) _exit(3);  // no handler: nothing tested
+      BlankScreen screen(24, 80);
+      session.fullScreen().enter(screen.view);
+      termios taken{};
+      tcgetattr(session.device().fd(), &taken);
+      if ((taken.c_lflag & (ECHO | ICANON)) != 0) _exit(6);  // not raw: nothing to restore
+      if (write(ready, "y", 1) != 1) _exit(4);
+      raise(signal);
+      _exit(5);
+    });
+    std::string out = Drain();
+    int status = Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_NE(out.find("\033[?1049l"), std::string::npos) << "signal " << signal;
+    EXPECT_EQ(LocalFlags() & (ECHO | ICANON | ISIG), tcflag_t{ECHO | ICANON | ISIG})
+        << "signal " << signal << ": the settings not put back";
+    close(master_);
+    master_ = -1;
+  }
+}
 
 TEST_F(OnPty, SigtermRestoresTheTerminalAndLeavesTheFullScreen) {
   Start([](int ready) {
@@ -292,7 +316,7 @@ TEST_F(OnPty, ChangeOfSizeIsNotedOnceWhetherItWaitedOrWasCaught) {
     // Caught while the process sleeps, it is noted once too.
     if (write(checked[1], "y", 1) != 1) _exit(4);
     pollfd p{session.device().fd(), POLLIN, 0};
-    timespec bound{5, 0};
+    timespec bound{5, 0};  // reached only when the signal is lost
     ppoll(&p, 1, &bound, &TerminalSignals::WaitMask());
     if (!TerminalSignals::TakeResize()) _exit(6);
     if (TerminalSignals::TakeResize()) _exit(7);

@@ -84,7 +84,7 @@ def typed_ahead_stays_for_the_shell():
     """The key that ends the sheet is taken alone: what was typed after it,
     in the same burst, is left for whoever reads the terminal next."""
     for burst, left in ((b"xecho ok\r", b"echo ok\r"), (b"q" + b"y" * 2000, b"y" * 2000),
-                        ("é".encode() + b"ls\r", b"ls\r"), (b"\x1bOBpwd\r", b"pwd\r")):
+                        ("é".encode() + b"ls\r", b"ls\r")):
         with run("1993", rows=50, columns=80, keep_left=True) as r:
             r.wait_sheet()
             r.type(burst)
@@ -157,6 +157,38 @@ def a_character_begun_ends_the_sheet():
             r.type(typed)
             ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
             check(r.left == broken, "%r: left for the shell %r, not %r" % (typed, r.left, broken))
+
+
+@case
+def typed_before_the_start_is_a_key():
+    """Keys typed while the shell starts the program (still in cooked mode)
+    are not thrown away when raw mode is set: the first ends the sheet at
+    once, the rest stays for the shell."""
+    if os.uname().machine not in h.SYSCALLS:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
+    for typed, left in ((b"x", b""), (b"qls", b"ls")):
+        with run("1993", rows=50, columns=80, keep_left=True, typed_ahead=typed) as r:
+            # Ended, or asleep in the key wait (ppoll without a timeout).
+            r.wait_until("the end or the key wait", lambda: r.status is not None or (
+                (r.sleeping_in("ppoll") or [0, 0, 1])[2] == 0))
+            if not check(r.status is not None, "%r: thrown away, the sheet waits" % typed):
+                r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(typed))
+            check(r.left == left, "%r: left for the shell %r, not %r" % (typed, r.left, left))
+
+
+@case
+def cursor_key_typed_ahead_taken_whole():
+    """A cursor key's sequence (xterm's down key in keypad mode, Esc O B, or
+    Esc [ B) is one key: it ends the sheet whole, and only what follows it
+    is left for the shell."""
+    for burst, left in ((b"\x1bOBpwd\r", b"pwd\r"), (b"\x1b[Bpwd\r", b"pwd\r"),
+                        (b"\x1bOA", b"")):
+        with run("1993", rows=50, columns=80, keep_left=True) as r:
+            r.wait_sheet()
+            r.type(burst)
+            ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, repr(burst))
+            check(r.left == left, "%r: left for the shell %r, not %r" % (burst, r.left, left))
 
 
 @case

@@ -15,8 +15,33 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "support"))
 import pty_harness as h  # noqa: E402
-from front_cases import case, check, ends_as_found, exit_code, run, sanitized, main  # noqa: E402
+from front_cases import (  # noqa: E402
+    case, check, ends_as_found, exit_code, restored_in_order, run, sanitized, main)
 from skipping import NotHere  # noqa: E402
+
+
+def fault_in_the_key_wait(fault, stderr=None):
+    """The shared build of the program with the fault library preloaded:
+    `fault` ("overflow", "exit") strikes inside the key wait, the terminal
+    taken and the sheet on it. Gives the run, ended, and its status."""
+    program = os.environ.get("ZUVUZA_SHARED_PROGRAM")
+    shim = os.environ.get("ZUVUZA_FAULT_SHIM")
+    if not program or not shim:
+        raise NotHere("no shared build and fault library (ZUVUZA_SHARED_PROGRAM, "
+                      "ZUVUZA_FAULT_SHIM)")
+    env = h.environment(ZUVUZA_FAULT=fault, LD_PRELOAD=shim)
+    # The sanitizers' runtime must otherwise be the first library loaded.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                 "verify_asan_link_order=0"]))
+    r = h.PtyRun(program, ["1993"], rows=24, columns=80, grows=True, env=env,
+                 limits={h.resource.RLIMIT_CORE: 0}, stderr=stderr)
+    try:
+        r.wait_until("the sheet or the end", lambda: r.status is not None or h.BANNER in r.output)
+        status = r.wait_exit()
+    except BaseException:
+        r.close()
+        raise
+    return r, status
 
 
 @case
@@ -47,6 +72,14 @@ def stack_overflow():
             ends_as_found(r, status, lambda s: h.exited_with(s, 0) or crashed_by(s),
                           what="stack of %d KiB" % kilobytes)
     check(crashed > 0, "no stack limit made the program crash: the case shows nothing")
+    # The stack runs out inside the key wait, the terminal taken: restored
+    # all the same, from the signal's own stack.
+    r, status = fault_in_the_key_wait("overflow")
+    with r:
+        sheet = r.bytes().find(h.BANNER)
+        check(sheet >= 0, "the stack ran out before the sheet was shown")
+        restored_in_order(r, max(sheet, 0), b"\x1b[8;24;80t", "overflow in the key wait")
+        ends_as_found(r, status, crashed_by, what="overflow in the key wait")
 
 
 @case
@@ -96,6 +129,26 @@ def out_of_memory():
         check(b"line 0, col 0" not in out, what + ": a screen library's own message")
         r.close()
     check("ours" in told, "no limit made the front end run out of memory: the case shows nothing")
+    # A library that runs out of memory may call exit() itself, which does
+    # not unwind: here, inside the key wait, the terminal taken.
+    r, status = fault_in_the_key_wait("exit")
+    with r:
+        sheet = r.bytes().find(h.BANNER)
+        check(sheet >= 0, "exit() came before the sheet was shown")
+        restored_in_order(r, max(sheet, 0), b"\x1b[8;24;80t", "exit() in the key wait")
+        ends_as_found(r, status, exit_code(3), what="exit() in the key wait")
+    # The C++ runtime out of memory calls terminate: the run ends as one
+    # without memory does, the terminal given back first.
+    errors = tempfile.TemporaryFile()
+    r, status = fault_in_the_key_wait("terminate", stderr=errors.fileno())
+    with r:
+        errors.seek(0)
+        said = errors.read()
+        restored_in_order(r, max(r.bytes().find(h.BANNER), 0), b"\x1b[8;24;80t",
+                          "terminate in the key wait")
+        ends_as_found(r, status, exit_code(255), what="terminate in the key wait")
+        check(said == b"zuvuza: Out of memory\n",
+              "terminate in the key wait: standard error says %r" % said)
 
 
 
@@ -173,6 +226,8 @@ def large_screens_in_little_memory():
 def small_stack():
     """The stack a terminal program is given at the least (128 KiB: tput and
     less start with it) is enough for the sheet."""
+    if sanitized():
+        raise NotHere("the sanitizers' frames are larger than the program's own")
     with run("1993", rows=50, columns=80, env=h.environment(TERM="xterm-256color"),
              limits={h.resource.RLIMIT_STACK: 128 * 1024}) as r:
         r.wait_sheet()

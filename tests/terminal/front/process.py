@@ -65,6 +65,41 @@ def front_end_failures_are_told():
         check(b"Overflow in module" in r.bytes(), "error stop on dumb: no error line")
 
 
+def asleep_or_ended(r):
+    """The program has ended, or sleeps in its key wait (ppoll, no timeout)."""
+    if r.status is not None:
+        return True
+    arguments = r.sleeping_in("ppoll")
+    return arguments is not None and arguments[2] == 0
+
+
+@case
+def error_stop_prompt_empties_what_waits():
+    """The error stop's key prompt (an overflow: 9e99) empties what waits
+    before it, so a key typed ahead does not answer it, and after its key,
+    so the rest of an arrow's sequence is not left for the shell."""
+    if os.uname().machine not in h.SYSCALLS:
+        raise NotHere("the number of ppoll on %s is not known here" % os.uname().machine)
+    prompt = b"Press any key to return to system"
+    for typed_ahead in (b"k", b"\x1b[B", b"yes\r"):
+        what = "typed ahead %r" % typed_ahead
+        with run("9e99", rows=50, columns=80, keep_left=True, typed_ahead=typed_ahead) as r:
+            r.wait_for(prompt)
+            r.wait_until("the key wait or the end", lambda: asleep_or_ended(r))
+            check(r.status is None, "%s: the prompt took it (%s)" % (what, h.describe(r.status)))
+            r.type(b"x")
+            ends_as_found(r, r.wait_exit(), exit_code(255), 50, 80, what)
+            check(r.left == b"", "%s: left for the shell %r" % (what, r.left))
+    for key in (b"\x1b[A", b"\x1bOD", "é".encode(), b"\x1b[15~"):
+        what = "%r at the prompt" % key
+        with run("9e99", rows=50, columns=80, keep_left=True) as r:
+            r.wait_for(prompt)
+            r.wait_until("the key wait", lambda: asleep_or_ended(r))
+            r.type(key)
+            ends_as_found(r, r.wait_exit(), exit_code(255), 50, 80, what)
+            check(r.left == b"", "%s: left for the shell %r" % (what, r.left))
+
+
 def standard_files_are_null(r, closed, what):
     files = r.open_files()
     for fd in closed:
@@ -277,6 +312,26 @@ def stalled_terminal_does_not_hold_the_end():
             check(r.settings_as_found(), what + ": terminal settings not as found")
             check(h.LEAVE_ALTERNATE not in r.bytes()[mark:],
                   what + ": the restore's output got through a terminal that takes none")
+
+
+@case
+def second_signal_waits_for_the_restore():
+    """A second signal while the restore for the first one is under way
+    (held up by a terminal that takes no output) does not cut in with a
+    restore of its own: the run ends by the first."""
+    for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGUSR1)):
+        what = "signal %d, then %d" % (first, second)
+        with run("1993", rows=50, columns=80) as r:
+            r.wait_sheet()
+            r.stop_output()
+            r.kill(first)
+            # The settings come back first, before the writes that now wait.
+            r.wait_until("the settings put back", r.settings_as_found)
+            r.kill(second)
+            r.release_output()
+            status = r.wait_exit()
+            check(h.died_by(status, first), "%s: %s" % (what, h.describe(status)))
+            check(r.settings_as_found(), what + ": terminal settings not as found")
 
 
 @case

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The screen itself, in tmux at a fixed size: no alternate screen, the
-sheet centred in a larger terminal, the size notice in a small one.
+sheet centred in a larger terminal, the size notice in a small one; and the
+date row against the clock, on a pseudo-terminal.
 
     screen.py PROGRAM CASE | --list
 """
@@ -8,13 +9,48 @@ sheet centred in a larger terminal, the size notice in a small one.
 import os
 import re
 import sys
+import time
 
 # The harness' compiled form is not written into the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "support"))
-from front_cases import case, check, main, program  # noqa: E402
+from front_cases import case, check, ends_as_found, exit_code, main, program, run  # noqa: E402
 from tmux_harness import Tmux, row  # noqa: E402
+
+
+MONTHS = [b"January", b"February", b"March", b"April", b"May", b"June", b"July", b"August",
+          b"September", b"October", b"November", b"December"]
+
+
+@case
+def date_row_is_today():
+    """The date row is the day the run started, month first, in the time
+    zone TZ gives (the date taken just before and just after the run are
+    both accepted: midnight may pass between); without a year, the sheet is
+    the one of that day's year."""
+    zones = (("UTC0", 0), ("EAST-14", 14 * 3600), ("WEST+12", -12 * 3600))
+    for zone, offset in zones:
+        for args in (["1993"], []):
+            what = "TZ=%s, %s" % (zone, " ".join(args) or "no year")
+            before = time.time()
+            with run(*args, rows=50, columns=80, env=dict(os.environ, TZ=zone)) as r:
+                r.wait_sheet()
+                after = time.time()
+                days = [time.gmtime(moment + offset) for moment in (before, after)]
+                out = r.bytes()
+                dates = re.findall(rb"\d\d-\d\d-\d{4}", out)
+                wanted = {time.strftime("%m-%d-%Y", day).encode() for day in days}
+                check(len(dates) == 1 and dates[0] in wanted,
+                      "%s: the date row shows %r, not one of %r" % (what, dates, sorted(wanted)))
+                years = {b"1993"} if args else {str(day.tm_year).encode() for day in days}
+                for name in MONTHS:
+                    title = re.search(re.escape(name) + rb" +(\d{4})", out)
+                    check(title is not None and title.group(1) in years,
+                          "%s: %s's title is %r, not of %r" %
+                          (what, name.decode(), title and title.group(0), sorted(years)))
+                r.type(b"x")
+                ends_as_found(r, r.wait_exit(), exit_code(0), 50, 80, what)
 
 
 @case

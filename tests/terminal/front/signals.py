@@ -118,6 +118,25 @@ def stop_and_continue():
         r.wait_until("the sheet drawn anew after SIGSTOP",
                      lambda: r.output.find(b"January", mark) >= 0)
         r.wait_until("raw mode after SIGSTOP and SIGCONT", r.raw)
+        # The full screen was never left: entered again, xterm would save the
+        # cursor anew and put the shell's cursor in the wrong place at the end.
+        check(r.bytes().find(h.ENTER_ALTERNATE, mark) < 0,
+              "the alternate screen entered again after SIGSTOP")
+        # A stop again: the terminal given back each time, not only at the
+        # first (the stop's handler is put back once continued).
+        for stop in (2, 3):
+            mark = len(r.bytes())
+            r.kill(signal.SIGTSTP)
+            r.wait_event("stopped", stop + 1)
+            r.wait_read()
+            what = "stop %d" % stop
+            restored_in_order(r, mark, b"\x1b[8;24;80t", what)
+            check(r.settings_as_found(), what + ": stopped with the terminal raw")
+            check(r.size() == (24, 80), "%s: stopped at %s" % (what, r.size()))
+            mark = len(r.bytes())
+            r.kill(signal.SIGCONT)
+            r.wait_sheet(mark)
+            r.wait_until("raw mode after " + what, r.raw)
         r.type(b"x")
         ends_as_found(r, r.wait_exit(), exit_code(0))
     # Waiting on a redirected standard input (a pipe): stopped and continued

@@ -112,6 +112,27 @@ TEST(KeyDecoder, DecodedKeysBreakACharacterAndTakeAlt) {
                 BiosKeyFor(TerminalKey{TerminalKeyKind::Function, 0, 1, KeyModifier::Alt})}));
 }
 
+// A cursor or function key's sequence in raw bytes is one key, not an Alt
+// key and the rest.
+TEST(KeyDecoder, KeySequencesAreOneKeyEach) {
+  struct Case {
+    std::string bytes;
+    TerminalKey key;
+  };
+  const Case cases[] = {
+      {"\x1b[A", {TerminalKeyKind::Up}},
+      {"\x1bOB", {TerminalKeyKind::Down}},
+      {"\x1b[D", {TerminalKeyKind::Left}},
+      {"\x1bOC", {TerminalKeyKind::Right}},
+      {"\x1b[6~", {TerminalKeyKind::PageDown}},
+      {"\x1bOP", {TerminalKeyKind::Function, 0, 1}},
+      {"\x1b[15~", {TerminalKeyKind::Function, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), std::vector<BiosKey>{BiosKeyFor(c.key)}) << c.bytes.substr(1);
+  }
+}
+
 TEST(KeyDecoder, AnotherCodesetThroughTheLocale) {
   // The C locale's codeset is ASCII: a byte above 7Fh is no character there.
   std::string old = std::setlocale(LC_CTYPE, nullptr);
