@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "terminal/emergency_restore.h"
 #include "terminal/screen/failure.h"
@@ -58,12 +57,6 @@ termios RawFrom(const termios& found, bool keysHere) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
-}
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 bool StopSignalHeldOff() {
@@ -148,17 +141,11 @@ TerminalSession::TerminalSession() : facts_(FactsOfThisTerminal()) {
   SetEmergencyTerminal(device_.fd());
 
   // The settings to put back are the ones the terminal has just before the
-  // change to raw mode, read as late as possible and read again right
-  // before it: another program on the terminal (a second copy started
-  // beside this one) may have changed them since the start.
-  saved_ = foundSettings;
-  tcgetattr(device_.fd(), &saved_);
+  // change to raw mode, read again right before it: another program on the
+  // terminal (a second copy started beside this one) may have changed them
+  // since the start.
+  if (tcgetattr(device_.fd(), &saved_) != 0) saved_ = foundSettings;
   raw_ = RawFrom(saved_, keysHere);
-  termios now{};
-  if (tcgetattr(device_.fd(), &now) == 0 && !SameSettings(now, saved_)) {
-    saved_ = now;
-    raw_ = RawFrom(saved_, keysHere);
-  }
   int settings = AddEmergencySettings(saved_, raw_);
   undo_.record(settings);
   SetEmergencyRawMode(raw_);
