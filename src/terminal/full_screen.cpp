@@ -164,11 +164,7 @@ bool FullScreen::mayGrow(const ScreenView* view) {
   if (!facts_.sizeRequest) return false;
   if (identified_ || input_ == nullptr) return true;
   identified_ = true;
-  if (view != nullptr) {
-    std::string notice;
-    renderer_->show(*view, notice);
-    device_.write(notice);
-  }
+  if (view != nullptr) draw(*view);
   facts_ = FactsOfAnswers(facts_,
                           input_->ask(kIdentityQuery, LastIdentityAnswer, kIdentityMilliseconds));
   return facts_.sizeRequest;
@@ -299,6 +295,10 @@ void FullScreen::present(const ScreenView& view) {
   takeContinue();
   if (!taken()) return;
   followSize();
+  draw(view);
+}
+
+void FullScreen::draw(const ScreenView& view) {
   std::string drawn;
   try {
     renderer_->show(view, drawn);

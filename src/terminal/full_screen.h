@@ -76,6 +76,8 @@ class FullScreen {
   void growConsole(TerminalSize before);
   std::string consoleEntry() const;
   void followSize();
+  // Writes what shows `view` anew: only what changed since the last draw.
+  void draw(const ScreenView& view);
   void resize(TerminalSize size);
 
   const TerminalDevice& device_;

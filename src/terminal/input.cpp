@@ -38,6 +38,17 @@ bool TerminalInput::readable(int milliseconds) {
   }
 }
 
+std::optional<std::uint8_t> TerminalInput::readByte() {
+  for (;;) {
+    std::uint8_t byte = 0;
+    ssize_t n = ::read(device_.fd(), &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    hungUp_ = true;  // the end, or an error: no key will come
+    return std::nullopt;
+  }
+}
+
 void TerminalInput::read(KeyDecoder& decoder) {
   if (!device_.open() || !decoder.keys().empty()) return;
   // Bytes read past the last key come first; they stay unread while a key
@@ -59,15 +70,12 @@ void TerminalInput::read(KeyDecoder& decoder) {
       decoder.timeOut();
       continue;
     }
-    unsigned char byte = 0;
-    ssize_t n = ::read(device_.fd(), &byte, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      hungUp_ = true;
+    std::optional<std::uint8_t> byte = readByte();
+    if (!byte) {
       decoder.endOfInput();
       break;
     }
-    decoder.byte(byte);
+    decoder.byte(*byte);
   }
 }
 
@@ -105,16 +113,11 @@ std::vector<std::string> TerminalInput::ask(std::string_view query,
   while (!done) {
     int left = MillisecondsLeft(deadline);
     if (left == 0 || !readable(left)) break;
-    char byte = 0;
-    ssize_t n = ::read(device_.fd(), &byte, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      hungUp_ = true;
-      break;
-    }
+    std::optional<std::uint8_t> byte = readByte();
+    if (!byte) break;
     if (!decoder.waiting()) begun = read.size();
-    read += byte;
-    decoder.byte(static_cast<std::uint8_t>(byte));
+    read += static_cast<char>(*byte);
+    decoder.byte(*byte);
     // A line that echoes what it is sent gives the query back: its last
     // question, whole, ends the wait as an answer would.
     if (read.size() >= echo.size() &&
@@ -140,9 +143,9 @@ void TerminalInput::giveBack(std::string_view bytes) {
   int queued = 0;
   if (ioctl(device_.fd(), FIONREAD, &queued) == 0 && queued > 0) {
     while (readable(0)) {
-      char byte = 0;
-      if (::read(device_.fd(), &byte, 1) != 1) break;
-      all += byte;
+      std::optional<std::uint8_t> byte = readByte();
+      if (!byte) break;
+      all += static_cast<char>(*byte);
     }
   }
   for (char byte : all) {

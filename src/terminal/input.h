@@ -4,7 +4,9 @@
 // keys a program did not take.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,9 @@ class TerminalInput {
   // Waits up to `milliseconds` for a byte; nothing when none came, or the
   // terminal hung up.
   bool readable(int milliseconds);
+  // One byte from the terminal; nothing at its end or at an error, which
+  // count as its hang-up.
+  std::optional<std::uint8_t> readByte();
 
   const TerminalDevice& device_;
   bool hungUp_ = false;
