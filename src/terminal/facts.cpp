@@ -38,30 +38,26 @@ constexpr AnsweredFact kAnsweredFacts[] = {
     {"Konsole", "1;115;", false},
 };
 
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 }  // namespace
 
 bool LastIdentityAnswer(std::string_view answer) {
-  return StartsWith(answer, "\033[?") && answer.size() > 3 && answer.back() == 'c';
+  return answer.starts_with("\033[?") && answer.size() > 3 && answer.back() == 'c';
 }
 
 TerminalFacts FactsOfAnswers(TerminalFacts facts, const std::vector<std::string>& answers) {
   for (std::string_view answer : answers) {
     std::string_view version;
     std::string_view secondary;
-    if (StartsWith(answer, "\033P>|") && answer.size() >= 7) {
+    if (answer.starts_with("\033P>|") && answer.size() >= 7) {
       version = answer.substr(4, answer.size() - 6);  // less "ESC \"
-    } else if (StartsWith(answer, "\033[>") && answer.back() == 'c') {
+    } else if (answer.starts_with("\033[>") && answer.back() == 'c') {
       secondary = answer.substr(3, answer.size() - 4);
     } else {
       continue;
     }
     for (const AnsweredFact& fact : kAnsweredFacts) {
-      bool known = (!version.empty() && StartsWith(version, fact.version)) ||
-                   (!secondary.empty() && StartsWith(secondary, fact.secondary));
+      bool known = (!version.empty() && version.starts_with(fact.version)) ||
+                   (!secondary.empty() && secondary.starts_with(fact.secondary));
       if (known) facts.sizeRequest = facts.sizeRequest && fact.sizeRequest;
     }
   }

@@ -466,8 +466,8 @@ std::pair<bool, bool> KeyDecoder::lookUp(std::string_view bytes, std::size_t& in
     index = static_cast<std::size_t>(it - strings_.begin());
     ++it;
   }
-  bool longer = it != strings_.end() && it->bytes.size() > bytes.size() &&
-                std::string_view(it->bytes).substr(0, bytes.size()) == bytes;
+  bool longer =
+      it != strings_.end() && it->bytes.size() > bytes.size() && it->bytes.starts_with(bytes);
   return {exact, longer};
 }
 
