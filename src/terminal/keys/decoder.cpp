@@ -740,21 +740,6 @@ void KeyDecoder::reset() {
   mbstate_ = std::mbstate_t{};
 }
 
-void KeyDecoder::key(TerminalKey key) {
-  decodeUnread();
-  bool alt = false;
-  while (waiting()) {
-    if (state_ == State::Escape && bytes_.size() == body_ + 1) {  // Esc just before it
-      alt = true;
-      reset();
-      break;
-    }
-    timeOut();
-    decodeUnread();
-  }
-  keys_.push_back(BiosKeyFor(alt ? WithAlt(key) : key));
-}
-
 void KeyDecoder::timeOut() {
   if (state_ == State::Idle) return;
   if (matching_) {

@@ -51,9 +51,6 @@ class KeyDecoder {
 
   // One byte from the terminal. What is unread is decoded first.
   void byte(std::uint8_t byte);
-  // A key decoded elsewhere; it ends what was begun as timeOut() would, and
-  // takes an Esc just before it as Alt.
-  void key(TerminalKey key);
 
   // Whether the bytes so far begin a key or a character that may go on: a
   // lone Esc, Esc and an introducer, a character begun, a sequence begun,

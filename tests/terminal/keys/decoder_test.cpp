@@ -99,19 +99,6 @@ TEST(KeyDecoder, ACharacterBegunStaysOpenUntilTheWaitForItEnds) {
   }
 }
 
-TEST(KeyDecoder, DecodedKeysBreakACharacterAndTakeAlt) {
-  KeyDecoder decoder;
-  decoder.byte(0xC3);
-  decoder.key(TerminalKey{TerminalKeyKind::Up});
-  decoder.byte(0x1B);
-  decoder.key(TerminalKey{TerminalKeyKind::Function, 0, 1});
-  decoder.endOfInput();
-  EXPECT_EQ(std::vector<BiosKey>(decoder.keys().begin(), decoder.keys().end()),
-            (std::vector<BiosKey>{
-                kQuestion, BiosKeyFor(TerminalKey{TerminalKeyKind::Up}),
-                BiosKeyFor(TerminalKey{TerminalKeyKind::Function, 0, 1, KeyModifier::Alt})}));
-}
-
 // A cursor or function key's sequence in raw bytes is one key, not an Alt
 // key and the rest.
 TEST(KeyDecoder, KeySequencesAreOneKeyEach) {
