@@ -20,6 +20,10 @@ namespace {
 // terminal sends a key's sequence in one write, and a quarter of a second
 // is known to annoy.
 constexpr int kSequenceMilliseconds = 25;
+// How long the rest of a sequence under way is waited for: its first bytes
+// tell it is no key typed alone, and a loaded system or a slow line may
+// hand over the rest later.
+constexpr int kSequenceRestMilliseconds = 500;
 
 }  // namespace
 
@@ -61,7 +65,10 @@ void TerminalInput::read(KeyDecoder& decoder) {
   }
   while (decoder.keys().empty()) {
     bool waiting = decoder.waiting();
-    if (!readable(waiting ? kSequenceMilliseconds : 0)) {
+    int wait = !waiting                     ? 0
+               : decoder.sequenceUnderWay() ? kSequenceRestMilliseconds
+                                            : kSequenceMilliseconds;
+    if (!readable(wait)) {
       if (hungUp_) {
         decoder.endOfInput();
         break;

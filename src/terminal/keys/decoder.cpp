@@ -519,6 +519,22 @@ void KeyDecoder::emitMatch() {
   unread_ += rest;
 }
 
+bool KeyDecoder::sequenceUnderWay() const {
+  switch (state_) {
+    case State::Csi:
+    case State::CsiBracket:
+    case State::Mouse:
+    case State::Ss3:
+    case State::String:
+    case State::StringEscape: {
+      std::size_t introduced = static_cast<std::uint8_t>(introducer_) == kCsi8 ? 1 : 2;
+      return bytes_.size() - body_ > introduced;
+    }
+    default:
+      return false;
+  }
+}
+
 KeyDecoder::Step KeyDecoder::grammarByte(std::uint8_t byte) {
   std::size_t length = bytes_.size() - body_;  // the body so far
   switch (state_) {

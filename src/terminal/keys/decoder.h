@@ -56,6 +56,10 @@ class KeyDecoder {
   // lone Esc, Esc and an introducer, a character begun, a sequence begun,
   // a key string that a longer one begins with.
   bool waiting() const { return state_ != State::Idle; }
+  // Whether what waits is an escape sequence already under way: bytes past
+  // its introducer (Esc [ 2), which no key typed alone sends. Its rest may
+  // be waited for longer than a lone Esc or a character begun.
+  bool sequenceUnderWay() const;
   // Nothing more came: what is begun is taken as it stands (see above; a
   // key string that a longer one begins with is its own key, a sequence
   // begun is one key without a BIOS code).

@@ -380,6 +380,26 @@ TEST(KeyDecoder, WaitsOnlyWhileWhatIsBegunMayGoOn) {
   }
 }
 
+// Only a sequence with bytes past its introducer is known to be no key
+// typed alone: Esc, Esc [ (Alt+[) and a character begun are not.
+TEST(KeyDecoder, ASequenceIsUnderWayOncePastItsIntroducer) {
+  struct Case {
+    std::string bytes;
+    bool underWay;
+  };
+  const Case cases[] = {
+      {E(""), false},          {E("["), false},    {E("O"), false},  {E("P"), false},
+      {"\xC3", false},         {E("[2"), true},    {E("[24"), true}, {E("[1;5"), true},
+      {E("O5"), true},         {E("P>|x"), true},  {E("[M!"), true}, {E("]1") + E(""), true},
+      {E("") + E("[2"), true}, {E("[24~"), false},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    for (char b : c.bytes) decoder.byte(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(decoder.sequenceUnderWay(), c.underWay) << c.bytes.substr(1);
+  }
+}
+
 TEST(KeyDecoder, AStringThatAnotherBeginsWithWaits) {
   KeyDecoder decoder(true, NestedStrings());
   for (char b : E("z")) decoder.byte(static_cast<std::uint8_t>(b));
